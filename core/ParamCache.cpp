@@ -1,0 +1,176 @@
+#include "ParamCache.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vn
+{
+juce::StringArray ParamCache::canonicalIds()
+{
+    juce::StringArray out;
+    for (auto* prefix : { "a_", "b_" })
+        for (auto* w : { "tab", "pos", "vrid", "vridm", "okt", "semi", "fin", "niva", "uni", "det", "sprid" })
+            out.add (juce::String (prefix) + w);
+    out.addArray (juce::StringArray { "nav_kvot", "nav_a", "nav_b", "b_till_a", "brus", "brusfarg" });
+    for (auto* prefix : { "f1_", "f2_" })
+        for (auto* w : { "typ", "frek", "res", "env", "key" })
+            out.add (juce::String (prefix) + w);
+    out.addArray (juce::StringArray { "rutt", "driv_typ", "driv" });
+    for (auto* prefix : { "amp", "e2", "e3" })
+        for (auto* w : { "_a", "_d", "_s", "_r" })
+            out.add (juce::String (prefix) + w);
+    out.addArray (juce::StringArray { "e3_loop", "niva", "anslag" });
+    for (auto* prefix : { "lfo1_", "lfo2_" })
+        for (auto* w : { "form", "hast", "synk", "om" })
+            out.add (juce::String (prefix) + w);
+    for (int n = 1; n <= 16; ++n)
+        out.add ("steg_" + juce::String (n));
+    out.addArray (juce::StringArray { "steg_len", "steg_takt", "steg_glid" });
+    for (int n = 1; n <= 16; ++n)
+        for (auto* w : { "kalla", "mal", "mangd" })
+            out.add ("m" + juce::String (n) + "_" + w);
+    for (int n = 1; n <= 8; ++n)
+        out.add ("makro" + juce::String (n));
+    out.addArray (juce::StringArray { "rostlage", "glid", "bojning", "poly", "ch_hast", "ch_djup", "ch_mix",
+                                      "dl_tid", "dl_aterk", "dl_ton", "dl_mix", "dl_pingpong", "rv_storlek",
+                                      "rv_damp", "rv_mix", "bredd", "master" });
+    return out;
+}
+
+void ParamCache::buildIds()
+{
+    ids = canonicalIds();
+    raw.clear();
+    rangeStart.clear();
+    intLow.clear();
+    intHigh.clear();
+    for (auto& id : ids)
+    {
+        auto it = rawById.find (id);
+        // Every id names a layout parameter by construction; an unknown one reads a constant 0.
+        raw.push_back (it != rawById.end() ? it->second : const_cast<std::atomic<float>*> (&fallback));
+
+        float start = 0.0f;
+        int32_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+        if (tree != nullptr)
+            if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (tree->getParameter (id)))
+            {
+                const auto& range = param->getNormalisableRange();
+                start = range.start;
+                low = (int32_t) std::ceil (range.start);
+                high = (int32_t) std::floor (range.end);
+            }
+        rangeStart.push_back (start);
+        intLow.push_back (low);
+        intHigh.push_back (high);
+    }
+}
+
+void ParamCache::read (Params& p) const
+{
+    size_t i = 0;
+    // Each value is loaded once; a non-finite value (a host can send NaN) reads as the range start.
+    auto next = [&]() -> float
+    {
+        const float v = raw[i]->load (std::memory_order_relaxed);
+        const float start = rangeStart[i];
+        ++i;
+        return std::isfinite (v) ? v : start;
+    };
+    // Integer fields stay inside their range, so a choice index never leaves its list.
+    auto clampInt = [&] (float v) -> int32_t
+    {
+        const size_t at = i - 1;
+        if (v <= (float) intLow[at])
+            return intLow[at];
+        if (v >= (float) intHigh[at])
+            return intHigh[at];
+        return (int32_t) v;
+    };
+    auto truncated = [&]() { return clampInt (std::trunc (next())); };
+    auto rounded = [&]() { return clampInt (std::round (next())); };
+    auto toggle = [&]() { return next() > 0.5f; };
+
+    for (auto& c : p.chamber)
+    {
+        c.tab = truncated();
+        c.pos = next();
+        c.vrid = truncated();
+        c.vridm = next();
+        c.okt = rounded();
+        c.semi = rounded();
+        c.fin = next();
+        c.niva = next();
+        c.uni = rounded();
+        c.det = next();
+        c.sprid = next();
+    }
+    p.nav_kvot = next();
+    p.nav_a = next();
+    p.nav_b = next();
+    p.b_till_a = next();
+    p.brus = next();
+    p.brusfarg = next();
+    for (auto& f : p.filter)
+    {
+        f.typ = truncated();
+        f.frek = next();
+        f.res = next();
+        f.env = next();
+        f.key = next();
+    }
+    p.rutt = truncated();
+    p.driv_typ = truncated();
+    p.driv = next();
+    for (auto& e : p.env)
+    {
+        e.a = next();
+        e.d = next();
+        e.s = next();
+        e.r = next();
+        e.loop = false;
+    }
+    p.env[2].loop = toggle();
+    p.niva = next();
+    p.anslag = next();
+    for (auto& l : p.lfo)
+    {
+        l.form = truncated();
+        l.hast = next();
+        l.synk = truncated();
+        l.om = toggle();
+    }
+    for (auto& s : p.steg)
+        s = next();
+    p.steg_len = rounded();
+    p.steg_takt = truncated();
+    p.steg_glid = next();
+    for (auto& s : p.slot)
+    {
+        s.kalla = truncated();
+        s.mal = truncated();
+        s.mangd = next();
+    }
+    for (auto& m : p.makro)
+        m = next();
+    p.rostlage = truncated();
+    p.glid = next();
+    p.bojning = rounded();
+    p.poly = rounded();
+    p.ch_hast = next();
+    p.ch_djup = next();
+    p.ch_mix = next();
+    p.dl_tid = truncated();
+    p.dl_aterk = next();
+    p.dl_ton = next();
+    p.dl_mix = next();
+    p.dl_pingpong = toggle();
+    p.rv_storlek = next();
+    p.rv_damp = next();
+    p.rv_mix = next();
+    p.bredd = next();
+    const float db = next();
+    p.master = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    jassert (i == raw.size());
+}
+} // namespace vn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Params.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace vn
+{
+/** Raw-value pointers of the 156 parameters in canonical order, so the per-block copy is one pass. */
+struct ParamCache
+{
+    juce::AudioProcessorValueTreeState* tree = nullptr;
+    std::map<juce::String, std::atomic<float>*> rawById;
+    juce::StringArray ids;
+    std::vector<std::atomic<float>*> raw;
+
+    /** Fills ids and raw in canonical order from rawById. */
+    void buildIds();
+
+    /** Copies every raw value into p, converted to engine units. Audio thread; no locks, no allocation. */
+    void read (Params& p) const;
+
+    /** The 156 ids in canonical order. */
+    static juce::StringArray canonicalIds();
+
+private:
+    // Range of each position, so that a non-finite host value reads as the range start and
+    // an integer field never leaves its range.
+    std::vector<float> rangeStart;
+    std::vector<int32_t> intLow, intHigh;
+    std::atomic<float> fallback { 0.0f };
+};
+} // namespace vn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vn
+{
+constexpr int numParams = 156;
+constexpr int numTables = 24;
+constexpr int numSources = 20;
+constexpr int numDestinations = 27;
+constexpr int numSlots = 16;
+constexpr int numSteps = 16;
+constexpr int numMacros = 8;
+
+/** Builds the 156 parameters in canonical order. */
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+/** Chamber, filter and matrix-slot ids: "a_"/"b_", "f1_"/"f2_", "m<n>_". */
+juce::String oid (int chamber, const char* suffix);
+juce::String fid (int filter, const char* suffix);
+juce::String mid (int slot, const char* suffix);
+
+/** Choice texts of the wavetables, modulation sources and destinations. */
+juce::String tableName (int i);
+juce::String srcName (int i);
+juce::String dstName (int i);
+
+/** Choice lists of the other choice parameters, in index order. */
+juce::StringArray tableNames();
+juce::StringArray sourceNames();
+juce::StringArray destinationNames();
+juce::StringArray warpModeNames();
+juce::StringArray filterTypeNames();
+juce::StringArray routingNames();
+juce::StringArray driveTypeNames();
+juce::StringArray lfoShapeNames();
+juce::StringArray syncNames();
+juce::StringArray stepRateNames();
+juce::StringArray delayTimeNames();
+juce::StringArray voiceModeNames();
+
+/** Beats per LFO cycle, step and delay repeat; the index is clamped to the table. */
+double syncBeats (int i);
+double stepBeats (int i);
+double delayBeats (int i);
+
+/** Value-to-text functions of the float parameters (the length argument is ignored). */
+juce::String percentText (float v, int);
+juce::String signedPercentText (float v, int);
+juce::String timeText (float v, int);
+juce::String integerText (float v, int);
+juce::String centsText (float v, int);
+juce::String twoDecimalsText (float v, int);
+juce::String cutoffText (float v, int);
+juce::String hertzText (float v, int);
+juce::String decibelsText (float v, int);
+
+/** Skews of the time, hub-ratio and LFO-rate ranges. */
+constexpr float timeSkew = 0.27443454f;
+constexpr float ratioSkew = 0.31546488f;
+constexpr float lfoRateSkew = 0.25551653f;
+} // namespace vn

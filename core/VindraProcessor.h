@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/ParamCache.h"
+#include "core/ParamLayout.h"
+#include "core/Params.h"
+#include "engine/Synth.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class VindraProcessor : public juce::AudioProcessor
+{
+public:
+    VindraProcessor();
+    ~VindraProcessor() override;
+
+    const juce::String getName() const override { return "VINDRA"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    // Sound operations (the editor calls these on the message thread, the host on its state thread).
+    void applyPreset (int index);
+    bool undo();
+    void randomise (const juce::String& section);
+    void spin (float amount);
+    bool saveUserPreset (const juce::String& name);
+    void loadUserPreset (const juce::File& file);
+
+    /** Name and macro labels of the current sound, copied under nameLock. */
+    juce::String getPresetName() const;
+    juce::String getMacroLabel (int index) const;
+
+    /** True while the undo history holds an entry; safe on any thread. */
+    bool canUndo() const noexcept { return undoCount.load() > 0; }
+
+    juce::AudioProcessorValueTreeState apvts;
+    vn::Synth synth;
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> presetSerial { 0 };
+    std::vector<juce::ValueTree> undoHistory;
+    vn::ParamCache paramCache;
+    vn::Params params;
+    int maxChunk = 512;
+    juce::CriticalSection nameLock;
+    juce::String macroLabels[8];
+    juce::String presetName;
+
+    static constexpr int maxUndo = 24;
+
+private:
+    // Serialises whole-sound changes (programs, undo, restores, sound operations) so their
+    // parameter writes never interleave; the undo history is only touched under it.
+    std::recursive_mutex soundLock;
+    std::atomic<int> undoCount { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VindraProcessor)
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// Small reproducible random building blocks shared by the wavetable generator,
+// the voices and the preset generator.
+namespace qs
+{
+/** 32-bit xorshift generator (13, 17, 5). */
+struct Rng
+{
+    uint32_t state = 1;
+
+    uint32_t next() noexcept
+    {
+        uint32_t x = state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        state = x;
+        return x;
+    }
+
+    /** 0..1: the top 24 bits of the new state times 2^-24. */
+    float nextFloat() noexcept { return (float) (next() >> 8) * (1.0f / 16777216.0f); }
+};
+} // namespace qs
+
+/** 32-bit integer hash used for every seed and reproducible random value. */
+inline uint32_t lowbias32 (uint32_t x) noexcept
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}

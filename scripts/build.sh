@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the Release bundle and installs it to ~/.lv2.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=OFF -DVINDRA_BUILD_BENCH=OFF
+cmake --build build --target Vindra_LV2 -j "$(nproc)"
+
+dest="$HOME/.lv2/VINDRA.lv2"
+rm -rf "$dest"
+mkdir -p "$HOME/.lv2"
+cp -r build/Vindra_artefacts/Release/LV2/VINDRA.lv2 "$dest"
+echo "Installed $dest"

@@ -1,0 +1,276 @@
+#pragma once
+
+// A small LV2 host on lilv for the host-level tests: loads the built bundle, instantiates the
+// plug-in with the features it requires and runs it with MIDI, time position and parameter
+// atoms, as a real host does.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host
+{
+/** Process-wide URID map shared by every instance, as in a real host. */
+class UridMap
+{
+public:
+    static UridMap& get()
+    {
+        static UridMap instance;
+        return instance;
+    }
+
+    LV2_URID map (const char* uri)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto it = ids.find (uri);
+        if (it != ids.end())
+            return it->second;
+        uris.push_back (uri);
+        const auto id = (LV2_URID) uris.size();
+        ids.emplace (uri, id);
+        return id;
+    }
+
+    const char* unmap (LV2_URID id)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr;
+    }
+
+    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
+
+private:
+    std::mutex mutex;
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;
+};
+
+/** The lilv world with the built bundle loaded; one per process. */
+class World
+{
+public:
+    static World& get()
+    {
+        static World instance;
+        return instance;
+    }
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+
+    LilvNode* uri (const char* s) { return lilv_new_uri (world, s); }
+
+private:
+    World()
+    {
+        // The freshly built bundle and the system's LV2 specifications, never a copy
+        // installed in the user's folder.
+        const std::string bundleDir = VINDRA_BUNDLE_DIR;
+        const std::string path = bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
+        setenv ("LV2_PATH", path.c_str(), 1);
+        world = lilv_world_new();
+        lilv_world_load_all (world);
+        LilvNode* pluginUri = lilv_new_uri (world, VINDRA_LV2_URI);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+        lilv_node_free (pluginUri);
+    }
+};
+
+/** One running instance with its ports connected to buffers of this object. */
+class Instance
+{
+public:
+    static constexpr uint32_t atomCapacity = 1 << 16;
+
+    Instance (double sampleRate = 48000.0, int maxBlock = 512) : rate (sampleRate), maxBlockLength (maxBlock)
+    {
+        auto& urids = UridMap::get();
+        atomInt = urids.map (LV2_ATOM__Int);
+        atomSequence = urids.map (LV2_ATOM__Sequence);
+        midiEvent = urids.map (LV2_MIDI__MidiEvent);
+        lv2_atom_forge_init (&forge, &urids.mapFeature);
+
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlockLength };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlockLength };
+        options[2] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+
+        mapFeature = { LV2_URID__map, &urids.mapFeature };
+        unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
+        optionsFeature = { LV2_OPTIONS__options, options };
+        boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        features[0] = &mapFeature;
+        features[1] = &unmapFeature;
+        features[2] = &optionsFeature;
+        features[3] = &boundedFeature;
+        features[4] = nullptr;
+
+        instance = lilv_plugin_instantiate (World::get().plugin, rate, features);
+        if (instance == nullptr)
+            return;
+
+        audio[0].assign ((size_t) maxBlockLength, 0.0f);
+        audio[1].assign ((size_t) maxBlockLength, 0.0f);
+        atomIn.assign (atomCapacity / sizeof (uint64_t), 0);
+        atomOut.assign (atomCapacity / sizeof (uint64_t), 0);
+
+        const uint32_t ports = lilv_plugin_get_num_ports (World::get().plugin);
+        for (uint32_t i = 0; i < ports; ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (World::get().plugin, i);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (World::get().plugin, port));
+            if (symbol == "audio_out_1")
+                lilv_instance_connect_port (instance, i, audio[0].data());
+            else if (symbol == "audio_out_2")
+                lilv_instance_connect_port (instance, i, audio[1].data());
+            else if (symbol == "in")
+                lilv_instance_connect_port (instance, i, atomIn.data());
+            else if (symbol == "out")
+                lilv_instance_connect_port (instance, i, atomOut.data());
+            else if (symbol == "latency")
+                lilv_instance_connect_port (instance, i, &latency);
+            else if (symbol == "freeWheeling")
+                lilv_instance_connect_port (instance, i, &freeWheeling);
+            else if (symbol == "enabled")
+                lilv_instance_connect_port (instance, i, &enabled);
+        }
+        lilv_instance_activate (instance);
+        startSequence();
+    }
+
+    ~Instance()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+    }
+
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    bool valid() const { return instance != nullptr; }
+    LilvInstance* raw() const { return instance; }
+
+    // ---- events for the next run() ----
+    void midi (uint32_t frame, std::initializer_list<uint8_t> bytes)
+    {
+        std::vector<uint8_t> msg (bytes);
+        midiBytes (frame, msg);
+    }
+
+    void midiBytes (uint32_t frame, const std::vector<uint8_t>& msg)
+    {
+        lv2_atom_forge_frame_time (&forge, frame);
+        lv2_atom_forge_atom (&forge, (uint32_t) msg.size(), midiEvent);
+        lv2_atom_forge_write (&forge, msg.data(), (uint32_t) msg.size());
+    }
+
+    void noteOn (uint32_t frame, int note, int velocity = 100) { midi (frame, { 0x90, (uint8_t) note, (uint8_t) velocity }); }
+    void noteOff (uint32_t frame, int note) { midi (frame, { 0x80, (uint8_t) note, 0 }); }
+
+    /** Sets a parameter by id to a plain value with a patch:Set, as a host's automation does. */
+    void setParameter (const std::string& id, float value)
+    {
+        auto& urids = UridMap::get();
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    /** A time:Position (the wrapper reads tempo and position only from one sent in the same run). */
+    void position (double bpm, double beat, bool rolling = true)
+    {
+        auto& urids = UridMap::get();
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (&forge, (float) bpm);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float (&forge, 4.0f);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
+        lv2_atom_forge_int (&forge, 4);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
+        lv2_atom_forge_long (&forge, (int64_t) std::floor (beat / 4.0));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+        lv2_atom_forge_float (&forge, (float) (beat - 4.0 * std::floor (beat / 4.0)));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, rolling ? 1.0f : 0.0f);
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    /** Runs one block of n samples with the queued events; returns the left and right output. */
+    void run (uint32_t n)
+    {
+        lv2_atom_forge_pop (&forge, &sequenceFrame);
+        auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
+        out->size = atomCapacity - sizeof (LV2_Atom);
+        out->type = 0;
+        lilv_instance_run (instance, n);
+        left.assign (audio[0].begin(), audio[0].begin() + n);
+        right.assign (audio[1].begin(), audio[1].begin() + n);
+        startSequence();
+    }
+
+    /** Runs `total` samples in blocks of `block`, appending the output. */
+    void render (uint32_t total, uint32_t block, std::vector<float>& l, std::vector<float>& r)
+    {
+        for (uint32_t done = 0; done < total;)
+        {
+            const uint32_t n = std::min (block, total - done);
+            run (n);
+            l.insert (l.end(), left.begin(), left.end());
+            r.insert (r.end(), right.begin(), right.end());
+            done += n;
+        }
+    }
+
+    std::vector<float> left, right;
+    float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    double rate;
+
+private:
+    void startSequence()
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomCapacity);
+        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    }
+
+    LilvInstance* instance = nullptr;
+    int32_t maxBlockLength, minBlockLength = 1;
+    LV2_Options_Option options[3];
+    LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedFeature;
+    const LV2_Feature* features[5];
+    LV2_URID atomInt = 0, atomSequence = 0, midiEvent = 0;
+    LV2_Atom_Forge forge;
+    LV2_Atom_Forge_Frame sequenceFrame;
+    std::vector<float> audio[2];
+    std::vector<uint64_t> atomIn, atomOut;
+};
+} // namespace host

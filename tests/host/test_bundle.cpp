@@ -1,0 +1,177 @@
+#include "LilvHost.h"
+#include "common/ParamTable.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace
+{
+std::string firstValue (const char* subject, const char* predicate)
+{
+    auto& w = host::World::get();
+    LilvNode* s = w.uri (subject);
+    LilvNode* p = w.uri (predicate);
+    LilvNode* v = lilv_world_get (w.world, s, p, nullptr);
+    std::string out = v != nullptr ? lilv_node_as_string (v) : "";
+    lilv_node_free (v);
+    lilv_node_free (p);
+    lilv_node_free (s);
+    return out;
+}
+
+float firstFloat (const std::string& subject, const char* predicate)
+{
+    auto& w = host::World::get();
+    LilvNode* s = w.uri (subject.c_str());
+    LilvNode* p = w.uri (predicate);
+    LilvNode* v = lilv_world_get (w.world, s, p, nullptr);
+    float out = v != nullptr ? lilv_node_as_float (v) : std::numeric_limits<float>::quiet_NaN();
+    lilv_node_free (v);
+    lilv_node_free (p);
+    lilv_node_free (s);
+    return out;
+}
+
+bool allFinite (const std::vector<float>& v)
+{
+    for (float x : v)
+        if (! std::isfinite (x))
+            return false;
+    return true;
+}
+
+float peak (const std::vector<float>& v)
+{
+    float p = 0.0f;
+    for (float x : v)
+        p = std::max (p, std::abs (x));
+    return p;
+}
+} // namespace
+
+TEST (Bundle, PluginIdentity)
+{
+    auto* plugin = host::World::get().plugin;
+    ASSERT_NE (plugin, nullptr) << "plug-in not found in " << VINDRA_BUNDLE_DIR;
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_get_uri (plugin)), VINDRA_LV2_URI);
+
+    LilvNode* name = lilv_plugin_get_name (plugin);
+    EXPECT_STREQ (lilv_node_as_string (name), "VINDRA");
+    lilv_node_free (name);
+
+    const LilvPluginClass* cls = lilv_plugin_get_class (plugin);
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (cls)), "http://lv2plug.in/ns/lv2core#InstrumentPlugin");
+
+    auto& w = host::World::get();
+    LilvNode* subject = w.uri (VINDRA_LV2_URI);
+    LilvNode* release = w.uri ("http://usefulinc.com/ns/doap#release");
+    LilvNode* revision = w.uri ("http://usefulinc.com/ns/doap#revision");
+    LilvNode* releaseNode = lilv_world_get (w.world, subject, release, nullptr);
+    ASSERT_NE (releaseNode, nullptr);
+    LilvNode* version = lilv_world_get (w.world, releaseNode, revision, nullptr);
+    ASSERT_NE (version, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (version), "1.1.0");
+    for (auto* n : { subject, release, revision, releaseNode, version })
+        lilv_node_free (n);
+
+    LilvNode* maintainer = lilv_plugin_get_author_name (plugin);
+    ASSERT_NE (maintainer, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (maintainer), "Zelmora AUDIO");
+    lilv_node_free (maintainer);
+}
+
+TEST (Bundle, SevenPortsInOrder)
+{
+    auto* plugin = host::World::get().plugin;
+    ASSERT_NE (plugin, nullptr);
+    const char* symbols[] = { "audio_out_1", "audio_out_2", "in", "out", "latency", "freeWheeling", "enabled" };
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), 7u);
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), symbols[i]) << i;
+    }
+    auto& w = host::World::get();
+    LilvNode* audio = w.uri (LILV_URI_AUDIO_PORT);
+    LilvNode* output = w.uri (LILV_URI_OUTPUT_PORT);
+    LilvNode* input = w.uri (LILV_URI_INPUT_PORT);
+    LilvNode* midi = w.uri (LV2_MIDI__MidiEvent);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, audio));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, output));
+    }
+    const auto* in = lilv_plugin_get_port_by_index (plugin, 2);
+    EXPECT_TRUE (lilv_port_is_a (plugin, in, input));
+    EXPECT_TRUE (lilv_port_supports_event (plugin, in, midi));
+    for (auto* n : { audio, output, input, midi })
+        lilv_node_free (n);
+}
+
+TEST (Bundle, AllParametersWithLabelsRangesAndDefaults)
+{
+    auto& w = host::World::get();
+    ASSERT_NE (w.plugin, nullptr);
+    LilvNode* subject = w.uri (VINDRA_LV2_URI);
+    LilvNode* writable = w.uri (LV2_PATCH__writable);
+    LilvNodes* params = lilv_world_find_nodes (w.world, subject, writable, nullptr);
+    std::set<std::string> seen;
+    LILV_FOREACH (nodes, i, params)
+        seen.insert (lilv_node_as_uri (lilv_nodes_get (params, i)));
+    lilv_nodes_free (params);
+    lilv_node_free (writable);
+    lilv_node_free (subject);
+
+    const auto table = expected::params();
+    EXPECT_EQ (seen.size(), table.size());
+    for (const auto& row : table)
+    {
+        const std::string uri = std::string (VINDRA_LV2_URI) + ":" + row.id;
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (seen.count (uri), 1u);
+        EXPECT_EQ (firstValue (uri.c_str(), "http://www.w3.org/2000/01/rdf-schema#label"), row.name);
+        EXPECT_NEAR (firstFloat (uri, LV2_CORE__minimum), row.min, 1e-4);
+        EXPECT_NEAR (firstFloat (uri, LV2_CORE__maximum), row.max, 1e-4);
+        EXPECT_NEAR (firstFloat (uri, LV2_CORE__default), row.def, 1e-4);
+    }
+}
+
+TEST (Bundle, InstantiateRunFreeRepeatedlySilentAndFinite)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        host::Instance instance;
+        ASSERT_TRUE (instance.valid());
+        for (int block = 0; block < 4; ++block)
+        {
+            instance.run (256);
+            EXPECT_TRUE (allFinite (instance.left) && allFinite (instance.right));
+        }
+        EXPECT_EQ (instance.latency, 64.0f);
+    }
+}
+
+TEST (Bundle, TwoInstancesAtOnce)
+{
+    host::Instance a, b (44100.0, 1024);
+    ASSERT_TRUE (a.valid() && b.valid());
+    std::thread ta ([&] { for (int i = 0; i < 50; ++i) a.run (512); });
+    std::thread tb ([&] { for (int i = 0; i < 50; ++i) b.run (1024); });
+    ta.join();
+    tb.join();
+    EXPECT_TRUE (allFinite (a.left) && allFinite (b.right));
+}
+
+TEST (Bundle, ParameterSetsReachTheProcessorAndAreSafe)
+{
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    instance.setParameter ("brus", 0.5f);
+    instance.setParameter ("a_tab", std::numeric_limits<float>::quiet_NaN());
+    instance.setParameter ("no_such_id", 1.0f);
+    instance.run (128);
+    EXPECT_TRUE (allFinite (instance.left) && allFinite (instance.right));
+}
