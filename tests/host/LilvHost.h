@@ -93,6 +93,9 @@ private:
         LilvNode* pluginUri = lilv_new_uri (world, VINDRA_LV2_URI);
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
         lilv_node_free (pluginUri);
+        // lilv reads a plug-in's data lazily; load it now so world queries see it.
+        if (plugin != nullptr)
+            lilv_plugin_verify (plugin);
     }
 };
 

@@ -175,3 +175,41 @@ TEST (Bundle, ParameterSetsReachTheProcessorAndAreSafe)
     instance.run (128);
     EXPECT_TRUE (allFinite (instance.left) && allFinite (instance.right));
 }
+
+TEST (Bundle, ChoiceScalePointsArePlainValues)
+{
+    // A host that offers the labelled values sends them back as plain values.
+    auto& w = host::World::get();
+    ASSERT_NE (w.plugin, nullptr);
+    struct Case { const char* id; std::map<std::string, float> points; };
+    const Case cases[] = {
+        { "a_vrid", { { "AV", 0 }, { "BÖJ", 1 }, { "SPEGEL", 2 }, { "SYNK", 3 }, { "KVANT", 4 } } },
+        { "dl_tid", { { "1/16", 0 }, { "1/8", 1 }, { "1/8.", 2 }, { "1/4", 3 }, { "1/4.", 4 }, { "1/8T", 5 }, { "1/4T", 6 } } },
+        { "dl_pingpong", { { "Off", 0 }, { "On", 1 } } },
+    };
+    LilvNode* scalePoint = w.uri (LV2_CORE__scalePoint);
+    LilvNode* label = w.uri ("http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* value = w.uri ("http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        LilvNode* subject = w.uri ((std::string (VINDRA_LV2_URI) + ":" + c.id).c_str());
+        LilvNodes* points = lilv_world_find_nodes (w.world, subject, scalePoint, nullptr);
+        std::map<std::string, float> seen;
+        LILV_FOREACH (nodes, i, points)
+        {
+            const LilvNode* point = lilv_nodes_get (points, i);
+            LilvNode* l = lilv_world_get (w.world, point, label, nullptr);
+            LilvNode* v = lilv_world_get (w.world, point, value, nullptr);
+            if (l != nullptr && v != nullptr)
+                seen[lilv_node_as_string (l)] = lilv_node_as_float (v);
+            lilv_node_free (l);
+            lilv_node_free (v);
+        }
+        lilv_nodes_free (points);
+        lilv_node_free (subject);
+        EXPECT_EQ (seen, c.points);
+    }
+    for (auto* n : { scalePoint, label, value })
+        lilv_node_free (n);
+}
