@@ -57,13 +57,14 @@ void FxChain::prepare (float rate)
     sampleRate = rate;
     const float sr = rate;
 
+    const auto samples = [rate] (double seconds) { return (int) (seconds * (double) rate) + 3; };
     for (auto& r : chorusRing)
-        r.prepare ((int) (0.05f * sr) + 3);
+        r.prepare (samples (0.05));
     for (auto& r : delayRing)
-        r.prepare ((int) (4.2f * sr) + 3);
+        r.prepare (samples (4.2)); // 3 s longest delay with room to spare
     for (auto& r : reverbLine)
-        r.prepare ((int) (0.2f * sr) + 3);
-    predelay.prepare ((int) (0.1f * sr) + 3);
+        r.prepare (samples (0.2));
+    predelay.prepare (samples (0.1));
 
     for (auto& f : delayTone)
         f.clear();
