@@ -1,0 +1,354 @@
+#include "Recipes.h"
+
+// INIT, BAS, SUB, SYRA, LEAD, STAB and PAD. Compiled with -ffp-contract=off like every preset
+// source: the draws are single precision and each product and sum rounds on its own.
+
+namespace vn::presetgen
+{
+void recipeInit (PB& pb)
+{
+    pb.chamberA (1, 0, 0.8f, 1, 0.25f, 0.6f, 0, 0);
+    pb.filt (0, 2, 0.75f, 0.1f, 0, 0.5f);
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.6f);
+}
+
+// BAS and SUB open with the same five steps.
+static void bassOpening (PB& pb)
+{
+    const float rostlage = pb.P ({ 0, 1, 2, 2 });
+    pb.set ("rostlage", rostlage);
+    const float glid = pb.U (0.0f, 0.12f);
+    pb.set ("glid", glid);
+    pb.set ("poly", 8);
+
+    const float r = pb.U (0.05f, 0.18f);
+    const float s = pb.U (0.6f, 1.0f);
+    const float d = pb.U (0.3f, 1.2f);
+    pb.env ("amp", 0.002f, d, s, r);
+
+    pb.set ("master", -3);
+}
+
+void recipeBas (PB& pb)
+{
+    bassOpening (pb);
+
+    {
+        const float tab = pb.P ({ 1, 1, 2, 22, 10, 17, 16, 0 });
+        const float vridm = pb.U (0.1f, 0.5f);
+        const float vrid = pb.C (0.25f) ? 1.0f : 0.0f;
+        const float det = pb.U (0.05f, 0.18f);
+        const float uni = pb.C (0.3f) ? 2.0f : 1.0f;
+        const float pos = pb.U (0.0f, 0.6f);
+        pb.chamberA (tab, pos, 0.8f, uni, det, 0.3f, vrid, vridm);
+    }
+    {
+        const float niva = pb.U (0.3f, 0.6f);
+        pb.chamberB (17, 0, niva, -1, 0, 0, 1, 0.25f, 0.6f);
+    }
+    {
+        const float env = pb.U (0.25f, 0.6f);
+        const float res = pb.U (0.1f, 0.45f);
+        const float frek = pb.U (0.32f, 0.52f);
+        const float typ = pb.P ({ 2, 2, 6, 1 });
+        pb.filt (0, typ, frek, res, env, 0.4f);
+    }
+    {
+        const float s = pb.U (0.0f, 0.15f);
+        const float d = pb.U (0.08f, 0.35f);
+        pb.env ("e2", 0.001f, d, s, 0.1f);
+    }
+
+    const float drivTyp = pb.P ({ 1, 1, 2, 3 });
+    pb.set ("driv_typ", drivTyp);
+    const float driv = pb.U (0.15f, 0.5f);
+    pb.set ("driv", driv);
+
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.55f);
+    pb.macro (2, "TON", dst::aPos, 0.6f);
+    pb.macro (3, "DRIV", dst::drive, 0.5f);
+    pb.macro (4, "RESONANS", dst::f1Res, 0.5f);
+    pb.macro (5, "SUB", dst::bLevel, 0.5f);
+    pb.macro (6, "VRID", dst::aWarp, 0.7f);
+    pb.macro (7, "PUMP", dst::volume, -0.5f);
+    pb.macro (8, "RUM", dst::reverb, 0.3f);
+
+    pb.slot (src::velocity, dst::f1Cutoff, 0.2f);
+    pb.lfo (0, 3, 2, 7, false);
+}
+
+void recipeSub (PB& pb)
+{
+    bassOpening (pb);
+
+    {
+        const float pos = pb.U (0.0f, 0.25f);
+        const float tab = pb.P ({ 17, 3, 19 });
+        pb.chamberA (tab, pos, 0.85f, 1, 0.25f, 0.6f, 0, 0);
+    }
+    {
+        const float env = pb.U (0.0f, 0.2f);
+        const float frek = pb.U (0.45f, 0.6f);
+        pb.filt (0, 1, frek, 0.05f, env, 0.3f);
+    }
+    pb.env ("e2", 0.001f, 0.12f, 0, 0.1f);
+
+    pb.set ("driv_typ", 1);
+    const float driv = pb.U (0.05f, 0.3f);
+    pb.set ("driv", driv);
+
+    pb.macro (1, "VÄRME", dst::drive, 0.5f);
+    pb.macro (2, "ÖVERTON", dst::aPos, 0.5f);
+    pb.macro (3, "KLICK", dst::f1Cutoff, 0.4f);
+    pb.macro (4, "BÖJ", dst::aWarp, 0.6f);
+
+    // Overrides the chamber writer's 0: every SUB program plays with warp mode 1.
+    pb.set ("a_vrid", 1);
+}
+
+void recipeSyra (PB& pb)
+{
+    pb.set ("rostlage", 2);
+    const float glid = pb.U (0.08f, 0.2f);
+    pb.set ("glid", glid);
+    pb.set ("master", -4);
+
+    {
+        // One draw decides whether the position is fixed; only the other branch draws again.
+        const float w = pb.u();
+        const float pos = 0.4f > w ? 1.0f : pb.U (0.0f, 0.4f);
+        const float tab = pb.C (0.5f) ? 22.0f : 1.0f;
+        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, 0, 0);
+    }
+    {
+        const float env = pb.U (0.45f, 0.75f);
+        const float res = pb.U (0.72f, 0.9f);
+        const float frek = pb.U (0.28f, 0.42f);
+        pb.filt (0, 6, frek, res, env, 0.5f);
+    }
+    pb.env ("amp", 0.002f, 0.3f, 0.85f, 0.06f);
+    {
+        const float d = pb.U (0.15f, 0.35f);
+        pb.env ("e2", 0.001f, d, 0, 0.1f);
+    }
+
+    const float drivTyp = pb.P ({ 1, 1, 2 });
+    pb.set ("driv_typ", drivTyp);
+    const float driv = pb.U (0.25f, 0.55f);
+    pb.set ("driv", driv);
+
+    const float velocityAmount = pb.U (0.15f, 0.3f);
+    pb.slot (src::velocity, dst::f1Cutoff, velocityAmount);
+
+    if (pb.C (0.5f))
+    {
+        pb.randomSteps (16, 0.4f, 2);
+        const float stepAmount = pb.U (0.15f, 0.35f);
+        pb.slot (src::steps, dst::f1Cutoff, stepAmount);
+    }
+
+    pb.macro (1, "CUTOFF", dst::f1Cutoff, 0.6f);
+    pb.macro (2, "RESONANS", dst::f1Res, 0.3f);
+    pb.macro (3, "DRIV", dst::drive, 0.5f);
+    pb.macro (4, "FYRKANT", dst::aPos, 0.9f);
+    pb.macro (5, "DELAY", dst::delay, 0.5f);
+    pb.macro (6, "STEGVERK", dst::f1Cutoff, 0);
+    pb.slot (src::steps, dst::f1Cutoff, 0);
+    pb.macro (7, "RUM", dst::reverb, 0.35f);
+    pb.macro (8, "SKRIK", dst::f1Res, 0.15f);
+
+    const float dlMix = pb.U (0.0f, 0.15f);
+    pb.fx (0, dlMix, 0.05f, 2, 0.45f, 0.6f);
+}
+
+void recipeLead (PB& pb)
+{
+    const float rostlage = pb.P ({ 0, 2, 2 });
+    pb.set ("rostlage", rostlage);
+    const float glid = pb.U (0.0f, 0.15f);
+    pb.set ("glid", glid);
+    pb.set ("master", -6);
+
+    const float uni = pb.P ({ 3, 5, 7 });
+    {
+        const float vridm = pb.U (0.1f, 0.5f);
+        const float vrid = pb.P ({ 0, 0, 3, 1 });
+        const float det = pb.U (0.15f, 0.4f);
+        const float pos = pb.U (0.1f, 0.7f);
+        const float tab = pb.P ({ 0, 1, 14, 7, 10, 6 });
+        pb.chamberA (tab, pos, 0.75f, uni, det, 0.8f, vrid, vridm);
+    }
+    {
+        const float fin = pb.U (-8.0f, 8.0f);
+        const float semi = pb.P ({ 0, 0, 7, 12 });
+        const float okt = pb.P ({ 0, 1, -1 });
+        const float niva = pb.U (0.3f, 0.6f);
+        const float pos = pb.U (0.0f, 0.6f);
+        const float tab = pb.P ({ 1, 2, 10, 18 });
+        pb.chamberB (tab, pos, niva, okt, semi, fin, 3, 0.2f, 0.7f);
+    }
+    {
+        const float env = pb.U (0.1f, 0.4f);
+        const float res = pb.U (0.15f, 0.4f);
+        const float frek = pb.U (0.55f, 0.75f);
+        pb.filt (0, 2, frek, res, env, 0.5f);
+    }
+    {
+        const float r = pb.U (0.2f, 0.5f);
+        pb.env ("amp", 0.005f, 0.8f, 0.85f, r);
+    }
+    {
+        const float d = pb.U (0.3f, 0.8f);
+        pb.env ("e2", 0.002f, d, 0.3f, 0.4f);
+    }
+
+    const float lfo1Rate = pb.U (0.2f, 1.5f);
+    pb.lfo (0, 0, lfo1Rate, 0, false);
+    const float lfo1Amount = pb.U (0.05f, 0.2f);
+    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
+    pb.slot (src::modWheel, dst::aTone, 0);
+    pb.lfo (1, 1, 5.5f, 0, true);
+    pb.slot (src::modWheel, dst::pitch, 0.02f);
+
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (2, "RÖRELSE", dst::aPos, 0.5f);
+    pb.macro (3, "BREDD", dst::unisonWidth, 0.4f);
+    pb.macro (4, "SYNK", dst::aWarp, 0.6f);
+    pb.macro (5, "FM", dst::hubAmount, 0.8f);
+
+    const float navA = pb.U (0.0f, 0.25f);
+    pb.set ("nav_a", navA);
+    const float navKvot = pb.P ({ 1, 2, 3 });
+    pb.set ("nav_kvot", navKvot);
+
+    pb.macro (6, "DRIV", dst::drive, 0.5f);
+    pb.macro (7, "DELAY", dst::delay, 0.4f);
+    pb.macro (8, "RUM", dst::reverb, 0.4f);
+
+    const float tid = pb.P ({ 2, 3, 6 });
+    const float rv = pb.U (0.1f, 0.25f);
+    const float dl = pb.U (0.1f, 0.3f);
+    const float ch = pb.U (0.0f, 0.3f);
+    pb.fx (ch, dl, rv, tid, 0.4f, 0.6f);
+}
+
+void recipeStab (PB& pb)
+{
+    pb.set ("rostlage", 0);
+    pb.set ("master", -6);
+
+    const float uni = pb.P ({ 1, 3 });
+    {
+        const float pos = pb.U (0.0f, 0.6f);
+        const float tab = pb.P ({ 10, 5, 2, 1, 16, 4 });
+        pb.chamberA (tab, pos, 0.75f, uni, 0.15f, 0.5f, 0, 0);
+    }
+    {
+        const float semi = pb.P ({ 0, 7, 12, 3 });
+        const float niva = pb.U (0.2f, 0.5f);
+        const float pos = pb.U (0.0f, 0.5f);
+        const float tab = pb.P ({ 5, 1, 11 });
+        pb.chamberB (tab, pos, niva, 0, semi, 0, 1, 0.25f, 0.6f);
+    }
+    {
+        const float env = pb.U (0.3f, 0.6f);
+        const float res = pb.U (0.2f, 0.6f);
+        const float frek = pb.U (0.35f, 0.55f);
+        const float typ = pb.P ({ 2, 1, 3, 6 });
+        pb.filt (0, typ, frek, res, env, 0.5f);
+    }
+    {
+        const float r = pb.U (0.1f, 0.3f);
+        const float d = pb.U (0.15f, 0.45f);
+        pb.env ("amp", 0.001f, d, 0, r);
+    }
+    {
+        const float d = pb.U (0.1f, 0.3f);
+        pb.env ("e2", 0.001f, d, 0, 0.2f);
+    }
+
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (2, "TON", dst::aPos, 0.6f);
+    pb.macro (3, "EKO", dst::delay, 0.5f);
+    pb.macro (4, "RUM", dst::reverb, 0.5f);
+    pb.macro (5, "RESONANS", dst::f1Res, 0.4f);
+    pb.macro (6, "DRIV", dst::drive, 0.5f);
+    pb.macro (7, "KÖR", dst::chorus, 0.5f);
+    pb.macro (8, "LÄNGD", dst::volume, 0);
+
+    {
+        const float aterk = pb.U (0.4f, 0.65f);
+        const float tid = pb.P ({ 2, 2, 4, 1 });
+        const float rv = pb.U (0.2f, 0.4f);
+        const float dl = pb.U (0.2f, 0.4f);
+        const float ch = pb.U (0.1f, 0.4f);
+        pb.fx (ch, dl, rv, tid, aterk, 0.7f);
+    }
+    const float dlTon = pb.U (0.3f, 0.55f);
+    pb.set ("dl_ton", dlTon);
+}
+
+void recipePad (PB& pb)
+{
+    pb.set ("master", -8);
+    pb.set ("poly", 12);
+
+    const float det = pb.U (0.2f, 0.4f);
+    const float uni = pb.P ({ 5, 7 });
+    {
+        const float pos = pb.U (0.1f, 0.6f);
+        const float tab = pb.P ({ 23, 4, 11, 0, 14, 15 });
+        pb.chamberA (tab, pos, 0.7f, uni, det, 0.95f, 0, 0);
+    }
+    {
+        const float fin = pb.U (-6.0f, 6.0f);
+        const float semi = pb.P ({ 0, 7, 0 });
+        const float okt = pb.P ({ 0, 1, -1 });
+        const float niva = pb.U (0.3f, 0.6f);
+        const float pos = pb.U (0.0f, 0.7f);
+        const float tab = pb.P ({ 23, 5, 0, 12 });
+        pb.chamberB (tab, pos, niva, okt, semi, fin, 5, 0.3f, 0.9f);
+    }
+    {
+        const float env = pb.U (0.05f, 0.25f);
+        const float res = pb.U (0.05f, 0.25f);
+        const float frek = pb.U (0.5f, 0.68f);
+        pb.filt (0, 2, frek, res, env, 0.5f);
+    }
+    {
+        const float r = pb.U (1.5f, 4.0f);
+        const float a = pb.U (0.4f, 2.0f);
+        pb.env ("amp", a, 1.5f, 0.85f, r);
+    }
+    {
+        const float a = pb.U (0.8f, 2.5f);
+        pb.env ("e2", a, 2, 0.5f, 2);
+    }
+
+    const float lfo1Rate = pb.U (0.05f, 0.25f);
+    pb.lfo (0, 0, lfo1Rate, 0, false);
+    const float lfo2Rate = pb.U (0.1f, 0.4f);
+    pb.lfo (1, 6, lfo2Rate, 0, false);
+
+    const float lfo1Amount = pb.U (0.15f, 0.35f);
+    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
+    const float lfo2Amount = pb.U (0.1f, 0.3f);
+    pb.slot (src::lfo2, dst::bPos, lfo2Amount);
+    pb.slot (src::lfo2, dst::f1Cutoff, 0.08f);
+
+    pb.macro (1, "LJUS", dst::f1Cutoff, 0.5f);
+    pb.macro (2, "RÖRELSE", dst::aPos, 0.5f);
+    pb.macro (3, "BREDD", dst::unisonWidth, 0.4f);
+    pb.macro (4, "RUM", dst::reverb, 0.4f);
+    pb.macro (5, "SKIMMER", dst::bLevel, 0.4f);
+    pb.macro (6, "BRUS", dst::noise, 0.3f);
+    pb.macro (7, "KÖR", dst::chorus, 0.5f);
+    pb.macro (8, "MÖRKER", dst::f1Res, 0.3f);
+
+    const float st = pb.U (0.7f, 0.95f);
+    const float rv = pb.U (0.35f, 0.6f);
+    const float dl = pb.U (0.0f, 0.2f);
+    const float ch = pb.U (0.3f, 0.6f);
+    pb.fx (ch, dl, rv, 4, 0.5f, st);
+}
+} // namespace vn::presetgen

@@ -1,0 +1,416 @@
+#include "Recipes.h"
+
+// PLOCK, KLANG, ATMO, SEKVENS, PERK, FX and RÖST. Compiled with -ffp-contract=off like every preset
+// source: the draws are single precision and each product and sum rounds on its own.
+
+namespace vn::presetgen
+{
+void recipePlock (PB& pb)
+{
+    pb.set ("master", -6);
+
+    const float uni = pb.P ({ 1, 2 });
+    {
+        const float pos = pb.U (0.1f, 0.6f);
+        const float tab = pb.P ({ 11, 8, 1, 9, 2 });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.1f, 0.5f, 0, 0);
+    }
+    {
+        const float niva = pb.U (0.0f, 0.4f);
+        const float pos = pb.U (0.0f, 0.5f);
+        const float tab = pb.P ({ 11, 17 });
+        pb.chamberB (tab, pos, niva, 1, 0, 0, 1, 0.25f, 0.6f);
+    }
+    {
+        const float env = pb.U (0.45f, 0.75f);
+        const float res = pb.U (0.1f, 0.4f);
+        const float frek = pb.U (0.3f, 0.5f);
+        pb.filt (0, 2, frek, res, env, 0.5f);
+    }
+    {
+        const float r = pb.U (0.15f, 0.4f);
+        const float d = pb.U (0.18f, 0.5f);
+        pb.env ("amp", 0.001f, d, 0, r);
+    }
+    {
+        const float d = pb.U (0.08f, 0.25f);
+        pb.env ("e2", 0.001f, d, 0, 0.2f);
+    }
+
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (2, "TON", dst::aPos, 0.5f);
+    pb.macro (3, "EKO", dst::delay, 0.5f);
+    pb.macro (4, "RUM", dst::reverb, 0.4f);
+    pb.macro (5, "FM", dst::hubAmount, 0.6f);
+
+    const float navA = pb.U (0.0f, 0.3f);
+    pb.set ("nav_a", navA);
+    const float navKvot = pb.P ({ 2, 3, 4 });
+    pb.set ("nav_kvot", navKvot);
+
+    const float tid = pb.P ({ 2, 5 });
+    const float rv = pb.U (0.15f, 0.3f);
+    const float dl = pb.U (0.15f, 0.35f);
+    pb.fx (0.1f, dl, rv, tid, 0.45f, 0.6f);
+}
+
+void recipeKlang (PB& pb)
+{
+    pb.set ("master", -7);
+
+    {
+        const float pos = pb.U (0.1f, 0.5f);
+        const float tab = pb.P ({ 8, 9, 11, 3 });
+        pb.chamberA (tab, pos, 0.75f, 1, 0.25f, 0.6f, 0, 0);
+    }
+    {
+        const float okt = pb.P ({ 1, 2 });
+        const float niva = pb.U (0.2f, 0.5f);
+        const float pos = pb.U (0.0f, 0.3f);
+        const float tab = pb.P ({ 11, 17, 3 });
+        pb.chamberB (tab, pos, niva, okt, 0, 0, 1, 0.25f, 0.6f);
+    }
+
+    const float navKvot = pb.P ({ 2, 3, 4, 7 });
+    pb.set ("nav_kvot", navKvot);
+    const float navA = pb.U (0.2f, 0.5f);
+    pb.set ("nav_a", navA);
+
+    {
+        const float env = pb.U (0.0f, 0.3f);
+        const float frek = pb.U (0.6f, 0.85f);
+        pb.filt (0, 1, frek, 0.1f, env, 0.5f);
+    }
+    {
+        const float r = pb.U (0.6f, 1.5f);
+        const float s = pb.U (0.0f, 0.3f);
+        const float d = pb.U (0.8f, 2.5f);
+        pb.env ("amp", 0.002f, d, s, r);
+    }
+    {
+        const float d = pb.U (0.3f, 1.2f);
+        pb.env ("e2", 0.001f, d, 0, 0.5f);
+    }
+
+    const float env2Amount = pb.U (0.3f, 0.7f);
+    pb.slot (src::env2, dst::hubAmount, env2Amount);
+
+    pb.macro (1, "METALL", dst::hubAmount, 0.6f);
+    pb.macro (2, "LJUS", dst::f1Cutoff, 0.5f);
+    pb.macro (3, "RUM", dst::reverb, 0.4f);
+    pb.macro (4, "KÖR", dst::chorus, 0.5f);
+
+    const float rv = pb.U (0.2f, 0.4f);
+    const float dl = pb.U (0.0f, 0.2f);
+    const float ch = pb.U (0.1f, 0.4f);
+    pb.fx (ch, dl, rv, 3, 0.4f, 0.75f);
+}
+
+void recipeAtmo (PB& pb)
+{
+    pb.set ("master", -9);
+
+    const float det = pb.U (0.2f, 0.5f);
+    const float uni = pb.P ({ 3, 5, 7 });
+    {
+        const float pos = pb.U (0.0f, 1.0f);
+        const float tab = pb.P ({ 12, 23, 20, 6, 15 });
+        pb.chamberA (tab, pos, 0.65f, uni, det, 1, 0, 0);
+    }
+    {
+        const float okt = pb.P ({ -1, 0, 1 });
+        const float niva = pb.U (0.2f, 0.5f);
+        const float pos = pb.U (0.0f, 1.0f);
+        const float tab = pb.P ({ 23, 12, 3 });
+        pb.chamberB (tab, pos, niva, okt, 0, 0, 1, 0.25f, 0.6f);
+    }
+
+    const float brus = pb.U (0.0f, 0.35f);
+    pb.set ("brus", brus);
+    const float brusfarg = pb.U (0.2f, 0.8f);
+    pb.set ("brusfarg", brusfarg);
+
+    {
+        const float env = pb.U (-0.2f, 0.3f);
+        const float res = pb.U (0.3f, 0.7f);
+        const float frek = pb.U (0.3f, 0.7f);
+        const float typ = pb.P ({ 7, 8, 3, 2 });
+        pb.filt (0, typ, frek, res, env, 0.5f);
+    }
+    {
+        const float frek = pb.U (0.1f, 0.8f);
+        const float typ = pb.P ({ 0, 1, 4 });
+        pb.filt (1, typ, frek, 0.1f, 0, 0.5f);
+    }
+
+    const float rutt = pb.P ({ 0, 1 });
+    pb.set ("rutt", rutt);
+
+    {
+        const float r = pb.U (2.0f, 6.0f);
+        const float a = pb.U (0.5f, 4.0f);
+        pb.env ("amp", a, 2, 0.9f, r);
+    }
+    {
+        const float d = pb.U (1.0f, 4.0f);
+        const float a = pb.U (0.5f, 3.0f);
+        pb.env ("e3", a, d, 0.3f, 2);
+        pb.set ("e3_loop", 1);
+    }
+
+    const float lfo1Rate = pb.U (0.05f, 0.3f);
+    pb.lfo (0, 6, lfo1Rate, 0, true);
+    {
+        const float synk = pb.P ({ 0, 5, 7 });
+        const float hast = pb.U (0.5f, 4.0f);
+        pb.lfo (1, 5, hast, synk, false);
+    }
+
+    const float lfo1Amount = pb.U (0.2f, 0.5f);
+    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
+    const float env3Amount = pb.U (0.1f, 0.4f);
+    pb.slot (src::env3, dst::f1Cutoff, env3Amount);
+    const float lfo2Amount = pb.U (0.0f, 0.4f);
+    pb.slot (src::lfo2, dst::bPos, lfo2Amount);
+    pb.slot (src::random, dst::pan, 0.6f);
+
+    pb.macro (1, "DIMMA", dst::noise, 0.5f);
+    pb.macro (2, "RÖRELSE", dst::aPos, 0.6f);
+    pb.macro (3, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (4, "RUM", dst::reverb, 0.5f);
+    pb.macro (5, "KAOS", dst::aWarp, 0.6f);
+
+    // Overrides the chamber writer's 0 with a drawn warp mode.
+    const float vrid = pb.P ({ 4, 2, 1 });
+    pb.set ("a_vrid", vrid);
+
+    pb.macro (6, "EKO", dst::delay, 0.5f);
+    pb.macro (7, "TÄTHET", dst::unisonWidth, 0.5f);
+    pb.macro (8, "RESONANS", dst::f1Res, 0.4f);
+
+    const float st = pb.U (0.8f, 1.0f);
+    const float aterk = pb.U (0.5f, 0.75f);
+    const float tid = pb.P ({ 3, 4 });
+    const float rv = pb.U (0.45f, 0.75f);
+    const float dl = pb.U (0.1f, 0.35f);
+    const float ch = pb.U (0.2f, 0.6f);
+    pb.fx (ch, dl, rv, tid, aterk, st);
+}
+
+void recipeSekvens (PB& pb)
+{
+    pb.set ("master", -6);
+    const float rostlage = pb.P ({ 0, 1 });
+    pb.set ("rostlage", rostlage);
+
+    const float uni = pb.P ({ 1, 3 });
+    {
+        const float pos = pb.U (0.0f, 0.6f);
+        const float tab = pb.P ({ 1, 22, 0, 14, 7, 2 });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, 0, 0);
+    }
+    {
+        const float niva = pb.U (0.2f, 0.5f);
+        const float tab = pb.P ({ 17, 1, 2 });
+        pb.chamberB (tab, 0, niva, -1, 0, 0, 1, 0.25f, 0.6f);
+    }
+    {
+        const float env = pb.U (0.1f, 0.4f);
+        const float res = pb.U (0.3f, 0.7f);
+        const float frek = pb.U (0.3f, 0.5f);
+        const float typ = pb.P ({ 2, 6, 3 });
+        pb.filt (0, typ, frek, res, env, 0.5f);
+    }
+    pb.env ("amp", 0.002f, 0.5f, 0.9f, 0.15f);
+    {
+        const float takt = pb.P ({ 2, 2, 4, 0 });
+        const float dens = pb.U (0.3f, 0.6f);
+        const float len = pb.P ({ 16, 16, 12, 8, 7 });
+        pb.randomSteps (len, dens, takt);
+    }
+
+    const float stepCutoff = pb.U (0.25f, 0.5f);
+    pb.slot (src::steps, dst::f1Cutoff, stepCutoff);
+    const float stepPos = pb.U (0.0f, 0.3f);
+    pb.slot (src::steps, dst::aPos, stepPos);
+
+    const float synk = pb.P ({ 9, 11, 12 });
+    pb.lfo (0, 1, 1, synk, false);
+    const float lfo1Amount = pb.U (0.05f, 0.2f);
+    pb.slot (src::lfo1, dst::f1Res, lfo1Amount);
+
+    pb.lfo (1, 3, 2, 5, false);
+    const float lfo2Amount = pb.U (-0.5f, -0.2f);
+    pb.slot (src::lfo2, dst::volume, lfo2Amount);
+
+    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (2, "STEGVERK", dst::f1Cutoff, 0);
+    pb.slot (src::steps, dst::f1Cutoff, 0);
+    pb.macro (3, "PUMP", dst::volume, -0.4f);
+    pb.macro (4, "TON", dst::aPos, 0.5f);
+    pb.macro (5, "DRIV", dst::drive, 0.5f);
+    pb.macro (6, "EKO", dst::delay, 0.5f);
+    pb.macro (7, "RUM", dst::reverb, 0.4f);
+    pb.macro (8, "RESONANS", dst::f1Res, 0.3f);
+
+    const float tid = pb.P ({ 2, 5 });
+    const float rv = pb.U (0.05f, 0.2f);
+    const float dl = pb.U (0.1f, 0.3f);
+    pb.fx (0, dl, rv, tid, 0.45f, 0.6f);
+}
+
+void recipePerk (PB& pb)
+{
+    pb.set ("master", -5);
+
+    {
+        const float pos = pb.U (0.0f, 0.5f);
+        const float tab = pb.P ({ 3, 17, 6, 11, 18 });
+        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, 0, 0);
+    }
+
+    const float brus = pb.U (0.0f, 0.6f);
+    pb.set ("brus", brus);
+    const float brusfarg = pb.U (0.3f, 1.0f);
+    pb.set ("brusfarg", brusfarg);
+
+    {
+        const float env = pb.U (0.2f, 0.6f);
+        const float res = pb.U (0.2f, 0.6f);
+        const float frek = pb.U (0.3f, 0.7f);
+        const float typ = pb.P ({ 3, 2, 7, 8 });
+        pb.filt (0, typ, frek, res, env, 0.5f);
+    }
+    {
+        const float r = pb.U (0.05f, 0.25f);
+        const float d = pb.U (0.05f, 0.35f);
+        pb.env ("amp", 0.0005f, d, 0, r);
+    }
+    {
+        const float d = pb.U (0.01f, 0.08f);
+        pb.env ("e2", 0.0005f, d, 0, 0.05f);
+    }
+
+    const float toneAmount = pb.U (0.2f, 0.9f);
+    pb.slot (src::env2, dst::aTone, toneAmount);
+    const float hubAmount = pb.U (0.0f, 0.5f);
+    pb.slot (src::env2, dst::hubAmount, hubAmount);
+
+    const float navA = pb.U (0.0f, 0.4f);
+    pb.set ("nav_a", navA);
+
+    pb.macro (1, "TON", dst::aTone, 0.4f);
+    pb.macro (2, "SMÄLL", dst::noise, 0.5f);
+    pb.macro (3, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (4, "RUM", dst::reverb, 0.4f);
+
+    const float rv = pb.U (0.0f, 0.3f);
+    const float dl = pb.U (0.0f, 0.2f);
+    pb.fx (0, dl, rv, 1, 0.4f, 0.4f);
+}
+
+void recipeFx (PB& pb)
+{
+    pb.set ("master", -9);
+
+    {
+        const float vridm = pb.U (0.0f, 0.4f);
+        const float det = pb.U (0.3f, 0.8f);
+        const float uni = pb.P ({ 3, 5, 7 });
+        const float pos = pb.U (0.0f, 1.0f);
+        const float tab = pb.P ({ 7, 12, 20, 13, 6 });
+        pb.chamberA (tab, pos, 0.7f, uni, det, 1, 3, vridm);
+    }
+
+    const float brus = pb.U (0.1f, 0.5f);
+    pb.set ("brus", brus);
+
+    {
+        const float res = pb.U (0.4f, 0.8f);
+        const float frek = pb.U (0.2f, 0.6f);
+        const float typ = pb.P ({ 3, 7, 4, 2 });
+        pb.filt (0, typ, frek, res, 0, 0.5f);
+    }
+    {
+        const float r = pb.U (1.0f, 4.0f);
+        const float a = pb.U (0.01f, 2.0f);
+        pb.env ("amp", a, 4, 1, r);
+    }
+    {
+        const float a = pb.U (2.0f, 8.0f);
+        pb.env ("e3", a, 4, 1, 2);
+    }
+    {
+        // One draw sets the direction of both sweeps; the magnitude takes one more draw either way.
+        const float w = pb.u();
+        const bool rising = 0.6f > w;
+        const float magnitude = pb.U (0.3f, 1.0f);
+        const float amt = rising ? magnitude : -magnitude;
+        pb.slot (src::env3, dst::pitch, amt);
+        pb.slot (src::env3, dst::f1Cutoff, rising ? 0.6f : -0.6f);
+        pb.slot (src::env3, dst::aWarp, 0.8f);
+    }
+    {
+        const float synk = pb.P ({ 0, 3 });
+        const float hast = pb.U (4.0f, 16.0f);
+        pb.lfo (0, 5, hast, synk, true);
+    }
+    pb.slot (src::lfo1, dst::pan, 0.7f);
+
+    pb.macro (1, "SVEP", dst::pitch, 0.5f);
+    pb.macro (2, "FILTER", dst::f1Cutoff, 0.5f);
+    pb.macro (3, "BRUS", dst::noise, 0.5f);
+    pb.macro (4, "RUM", dst::reverb, 0.5f);
+
+    const float rv = pb.U (0.4f, 0.8f);
+    const float dl = pb.U (0.2f, 0.5f);
+    pb.fx (0.3f, dl, rv, 3, 0.6f, 0.95f);
+}
+
+void recipeRost (PB& pb)
+{
+    pb.set ("master", -7);
+
+    const float uni = pb.P ({ 1, 3 });
+    {
+        const float pos = pb.U (0.0f, 1.0f);
+        const float tab = pb.P ({ 15, 4 });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, 0, 0);
+    }
+    {
+        const float niva = pb.U (0.1f, 0.35f);
+        pb.chamberB (1, 0, niva, 0, 0, 0, 1, 0.25f, 0.6f);
+    }
+    {
+        const float res = pb.U (0.3f, 0.7f);
+        const float frek = pb.U (0.2f, 0.8f);
+        pb.filt (0, 8, frek, res, 0, 0);
+    }
+    pb.filt (1, 1, 0.8f, 0.1f, 0, 0.5f);
+    {
+        const float a = pb.U (0.005f, 0.2f);
+        pb.env ("amp", a, 0.5f, 0.8f, 0.3f);
+    }
+    {
+        const float synk = pb.P ({ 0, 5, 7, 9 });
+        const float hast = pb.U (0.3f, 3.0f);
+        const float form = pb.P ({ 0, 6, 1 });
+        pb.lfo (0, form, hast, synk, false);
+    }
+
+    const float cutoffAmount = pb.U (0.2f, 0.5f);
+    pb.slot (src::lfo1, dst::f1Cutoff, cutoffAmount);
+    const float posAmount = pb.U (0.1f, 0.4f);
+    pb.slot (src::lfo1, dst::aPos, posAmount);
+
+    pb.macro (1, "VOKAL", dst::f1Cutoff, 0.7f);
+    pb.macro (2, "MUN", dst::aPos, 0.7f);
+    pb.macro (3, "RUM", dst::reverb, 0.4f);
+    pb.macro (4, "KÖR", dst::chorus, 0.5f);
+
+    const float rv = pb.U (0.2f, 0.4f);
+    const float dl = pb.U (0.1f, 0.3f);
+    const float ch = pb.U (0.2f, 0.5f);
+    pb.fx (ch, dl, rv, 2, 0.4f, 0.7f);
+}
+} // namespace vn::presetgen
