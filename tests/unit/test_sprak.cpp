@@ -187,7 +187,7 @@ TEST_F (SprakTest, StoryRowsFitTheAboutCardsRuns)
 {
     setMode (true, true);
     // The first part ends with a blank before the highlighted word in both languages.
-    EXPECT_TRUE (juce::String (sprak::kHistoriaDel1).endsWithChar (' '));
+    EXPECT_TRUE (utf8 (sprak::kHistoriaDel1).endsWithChar (' '));
     EXPECT_TRUE (sprak::trU (sprak::kHistoriaDel1).endsWithChar (' '));
     // The middle part starts with the full stop after that word and carries the paragraph breaks.
     for (auto part : { utf8 (sprak::kHistoriaDel2), sprak::trU (sprak::kHistoriaDel2) })
