@@ -36,11 +36,14 @@ using Complex = std::complex<float>;
 struct RealTransform
 {
     explicit RealTransform (int size)
-        : n (size), half (size / 2), fft (juce::roundToInt (std::log2 (size)) - 1),
+        : half (size / 2), fft (juce::roundToInt (std::log2 (size)) - 1),
           twiddle ((size_t) half), packed ((size_t) half), result ((size_t) half)
     {
         for (int m = 0; m < half; ++m)
-            twiddle[(size_t) m] = std::polar (1.0f, (float) (2.0 * juce::MathConstants<double>::pi * m / n));
+        {
+            const double angle = 2.0 * juce::MathConstants<double>::pi * m / size;
+            twiddle[(size_t) m] = { (float) std::cos (angle), (float) std::sin (angle) };
+        }
     }
 
     /** bins[1..n/2 - 1] of the unscaled forward transform of n real samples; bins[0] is not set. */
@@ -78,7 +81,7 @@ struct RealTransform
         }
     }
 
-    int n, half;
+    int half;
     juce::dsp::FFT fft;
     std::vector<Complex> twiddle, packed, result;
 };
