@@ -74,6 +74,11 @@ TEST_F (WaveViewTest, CurveOfUnwarpedFramesFollowsTheBankSamples)
 
     for (const auto& c : cases)
     {
+        float peak = 0.0f;
+        for (int n = 0; n < 512; ++n)
+            peak = std::max (peak, std::abs (sample (*bank, c.table, c.frame, n)));
+        ASSERT_GT (peak, 0.1f) << "table " << c.table << ": a silent frame would prove nothing";
+
         const float pos = ((float) c.frame + c.blend) / 63.0f;
         const int next = std::min (c.frame + 1, 63);
         const auto points = WaveView::curve (*bank, c.table, pos, 0, 0.0f, 0, viewW, viewH);
