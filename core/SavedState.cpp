@@ -82,11 +82,7 @@ std::optional<VindraProcessor::SoundRecord> VindraProcessor::readSound (const ju
     sound.program = program && juce::isPositiveAndBelow (*program, (int) bank().size()) ? *program : -1;
     sound.name = xml.getStringAttribute (nameAttr);
     for (int k = 0; k < 8; ++k)
-    {
         sound.labels[k] = xml.getStringAttribute (labelAttr (k));
-        if (sound.labels[k].isEmpty())
-            sound.labels[k] = "MAKRO " + juce::String (k + 1);
-    }
     return sound;
 }
 

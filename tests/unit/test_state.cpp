@@ -174,7 +174,7 @@ TEST (SavedState, HostileRestores)
               EXPECT_FLOAT_EQ (plain (p, "brus"), 0.3f);
               EXPECT_EQ (plain (p, "a_det"), defaultOf (p, "a_det"));
               EXPECT_EQ (p.getPresetName(), "half");
-              EXPECT_EQ (p.getMacroLabel (4), "MAKRO 5");
+              EXPECT_EQ (p.getMacroLabel (4), "");
           } },
         { "duplicated children", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"0.1\"/><PARAM id=\"a_det\" value=\"0.9\"/>")), Expect::applied,
           [] (VindraProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "a_det"), 0.9f); } },
@@ -188,7 +188,7 @@ TEST (SavedState, HostileRestores)
           {
               EXPECT_EQ (p.currentProgram.load(), -1);
               EXPECT_EQ (p.getPresetName(), "");
-              EXPECT_EQ (p.getMacroLabel (0), "MAKRO 1");
+              EXPECT_EQ (p.getMacroLabel (0), "");
           } },
     };
 
