@@ -124,7 +124,7 @@ void VindraProcessor::randomise (const juce::String& section)
     };
     auto randomiseSlots = [this]
     {
-        for (int s = 1; s <= vn::numSlots; ++s)
+        for (int s = 0; s < vn::numSlots; ++s)
         {
             // About a third of the slots get a route; the rest are switched off.
             const bool on = rng.nextFloat() < 0.35f;
@@ -138,9 +138,9 @@ void VindraProcessor::randomise (const juce::String& section)
                 if (dest == firstFilterCutoffDest || dest == secondFilterCutoffDest)
                     amount = std::abs (amount); // never closes a filter
             }
-            writeValue (*apvts.getParameter (vn::mid (s, "kalla")), (float) source);
-            writeValue (*apvts.getParameter (vn::mid (s, "mal")), (float) dest);
-            writeValue (*apvts.getParameter (vn::mid (s, "mangd")), amount);
+            for (auto [suffix, value] : { std::pair { "kalla", (float) source }, std::pair { "mal", (float) dest }, std::pair { "mangd", amount } })
+                if (auto* param = apvts.getParameter (vn::mid (s, suffix)))
+                    writeValue (*param, value);
         }
     };
 
@@ -186,7 +186,7 @@ void VindraProcessor::spin (float amount)
                     const float moved = param->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + amount * (2.0f * rng.nextFloat() - 1.0f)));
                     writeValue (*param, juce::jlimit (juce::jmin (rule.lo, now), juce::jmax (rule.hi, now), moved));
                 }
-    for (int s = 1; s <= vn::numSlots; ++s)
+    for (int s = 0; s < vn::numSlots; ++s)
         if (auto* param = apvts.getParameter (vn::mid (s, "mangd")))
         {
             // Only routes the program made are varied; an unused slot stays silent.
