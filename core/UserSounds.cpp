@@ -66,9 +66,10 @@ juce::String safeSoundFileStem (const juce::String& typed)
     // Leaves room for the extension and a temporary suffix within the usual 255-byte limit.
     constexpr size_t maxBytes = 180;
 
+    const auto trimmed = typed.trim();
     juce::String out;
     bool leading = true;
-    for (auto p = typed.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {
         auto c = *p;
         const bool hiddenDot = leading && c == '.';
