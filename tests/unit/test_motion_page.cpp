@@ -4,6 +4,7 @@
 #include "test_editor_support.h"
 #include "test_motion_page_support.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -176,6 +177,27 @@ TEST_F (MotionPageTest, CardsAndDice)
         EXPECT_EQ (dice->colour, row.dice);
         EXPECT_EQ (dice->getBounds(), juce::Rectangle<int> (row.bounds.getRight() - 32, row.bounds.getY() + 6, 22, 22));
         EXPECT_EQ (dice->getTooltip(), "Slumpa " + juce::String (row.title) + utf8 (" inom gränser som låter bra. ÅNGRA tar tillbaka."));
+    }
+}
+
+// Each die draws its own card's parameters and nothing else.
+TEST_F (MotionPageTest, DiceRandomiseTheirOwnSection)
+{
+    const char* prefixes[] = { "e2_", "e3_", "lfo1_", "lfo2_", "steg_", "m" };
+    ASSERT_EQ (page->diceButtons.size(), std::size (prefixes));
+    for (size_t i = 0; i < std::size (prefixes); ++i)
+    {
+        SCOPED_TRACE (prefixes[i]);
+        Recorder rec (proc);
+        page->diceButtons[i].second->onClick();
+        const auto ids = rec.setIds();
+        EXPECT_FALSE (ids.empty());
+        for (const auto& id : ids)
+        {
+            EXPECT_EQ (id.rfind (prefixes[i], 0), 0u) << id;
+            if (i == 5)
+                EXPECT_TRUE (std::isdigit ((unsigned char) id[1])) << id;
+        }
     }
 }
 
