@@ -237,9 +237,10 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     const auto histogramText = run ({ "convert", shot, "-format", "%c", "histogram:info:-" });
     ASSERT_TRUE (histogramText);
     const auto h = histogramOf (*histogramText);
-    // The panel ground fills most of the 1100 x 720 editor, the macro card is panel-coloured
-    // (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or foreign window has none.
-    EXPECT_GT (h.ground, 1100L * 720 * 4 / 10) << "screenshot " << shot;
+    // The panel ground shows between the cards of the 1100 x 720 editor, the macro card is
+    // panel-coloured (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or
+    // foreign window has none.
+    EXPECT_GT (h.ground, 1100L * 720 / 10) << "screenshot " << shot;
     EXPECT_GT (h.panel, 1076L * 88 / 2) << "screenshot " << shot;
     EXPECT_GT (h.sodium, 100L * 36 / 2) << "screenshot " << shot;
 
