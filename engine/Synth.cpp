@@ -36,6 +36,18 @@ bool isGlobalSource (const Params& p, int source) noexcept
     }
 }
 
+void effectMixSums (const Params& p, const float* sources, float* sums) noexcept
+{
+    std::fill (sums, sums + numModDestinations, 0.0f);
+    for (const auto& slot : p.slot)
+    {
+        if (slot.kalla == 0 || slot.mal < modDst::chorus || slot.mal >= numModDestinations
+            || ! isGlobalSource (p, slot.kalla))
+            continue;
+        sums[slot.mal] += sources[slot.kalla] * slot.mangd;
+    }
+}
+
 void Synth::prepare (double hostRate, int maxChunk)
 {
     sampleRate = (float) hostRate;
@@ -214,14 +226,8 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
 
     oversampler->processSamplesDown (hostBlock);
 
-    float sums[numModDestinations] = {};
-    for (const auto& slot : p.slot)
-    {
-        if (slot.kalla == 0 || slot.mal < modDst::chorus || slot.mal >= numModDestinations
-            || ! isGlobalSource (p, slot.kalla))
-            continue;
-        sums[slot.mal] += sources[slot.kalla] * slot.mangd;
-    }
+    float sums[numModDestinations];
+    effectMixSums (p, sources, sums);
 
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
     const float peak = fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),
