@@ -196,6 +196,16 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     if (! ready || n <= 0)
         return;
 
+    // A longer chunk than the buffers were built for is rendered as several.
+    const int capacity = workBuffer.getNumSamples();
+    if (n > capacity)
+    {
+        const double beatsPerSample = bpm / 60.0 / (double) sampleRate;
+        for (int done = 0; done < n; done += capacity)
+            process (p, bpm, ppq + done * beatsPerSample, out, start + done, std::min (capacity, n - done));
+        return;
+    }
+
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
