@@ -331,3 +331,22 @@ TEST (BlockEngine, AnyRateAndBlockSizeStaysFinite)
             EXPECT_EQ (proc.synth.voiceCount.load(), 1);
         }
 }
+
+TEST (BlockEngine, MonoHostGetsTheLeftOutputScaled)
+{
+    // Two identical instances play the same note; one renders into a stereo buffer, one into mono.
+    VindraProcessor stereo, mono;
+    for (auto* p : { &stereo, &mono })
+        p->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> two (2, 256), one (1, 256);
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 3);
+        stereo.processBlock (two, midi);
+        mono.processBlock (one, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_FLOAT_EQ (one.getSample (0, i), two.getSample (0, i) * 0.7f) << block << " " << i;
+    }
+}
