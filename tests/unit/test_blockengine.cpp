@@ -7,6 +7,8 @@
 
 #include <string>
 
+using BlockEngine = vt::WithBank;
+
 namespace
 {
 struct FakePlayHead : juce::AudioPlayHead
@@ -36,7 +38,7 @@ std::string walk (const juce::MidiBuffer& midi, int n, int maxChunk)
 }
 } // namespace
 
-TEST (BlockEngine, ChunkBoundaries)
+TEST_F (BlockEngine, ChunkBoundaries)
 {
     struct Case
     {
@@ -69,7 +71,7 @@ TEST (BlockEngine, ChunkBoundaries)
     }
 }
 
-TEST (BlockEngine, HostTempoAndPositionDefaultsAndClamps)
+TEST_F (BlockEngine, HostTempoAndPositionDefaultsAndClamps)
 {
     struct Case
     {
@@ -101,7 +103,7 @@ TEST (BlockEngine, HostTempoAndPositionDefaultsAndClamps)
     }
 }
 
-TEST (BlockEngine, EachChunkRunsAtTheHostPositionOfItsFirstSample)
+TEST_F (BlockEngine, EachChunkRunsAtTheHostPositionOfItsFirstSample)
 {
     // 1/32 steps (0.125 beats) at 60 BPM and 48 kHz: one step per 6000 samples. A block of
     // 12,288 samples from ppq 0 cut into chunks of 4096 ends on a chunk starting at 8192,
@@ -124,7 +126,7 @@ TEST (BlockEngine, EachChunkRunsAtTheHostPositionOfItsFirstSample)
     proc.setPlayHead (nullptr);
 }
 
-TEST (BlockEngine, StepIndexFollowsThePosition)
+TEST_F (BlockEngine, StepIndexFollowsThePosition)
 {
     struct Case { int takt, len; double ppq; int step; };
     const Case cases[] = {
@@ -153,7 +155,7 @@ TEST (BlockEngine, StepIndexFollowsThePosition)
     }
 }
 
-TEST (BlockEngine, StepGlideCompoundsOverChunks)
+TEST_F (BlockEngine, StepGlideCompoundsOverChunks)
 {
     vn::Params p;
     p.steg[0] = 1.0f;
@@ -171,7 +173,7 @@ TEST (BlockEngine, StepGlideCompoundsOverChunks)
     EXPECT_NEAR (two->stepValue.load(), expected, 1e-6f);
 }
 
-TEST (BlockEngine, SyncedGlobalLfoStandsStillWithTheTransport)
+TEST_F (BlockEngine, SyncedGlobalLfoStandsStillWithTheTransport)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -186,7 +188,7 @@ TEST (BlockEngine, SyncedGlobalLfoStandsStillWithTheTransport)
     EXPECT_NE (s->globalLfoValue[0], 0.0f) << "moving on past the beat wraps the phase and draws";
 }
 
-TEST (BlockEngine, FreeSampleAndHoldDrawsWhenThePhaseWraps)
+TEST_F (BlockEngine, FreeSampleAndHoldDrawsWhenThePhaseWraps)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -208,7 +210,7 @@ TEST (BlockEngine, FreeSampleAndHoldDrawsWhenThePhaseWraps)
     EXPECT_EQ (s->globalLfoRng[1], 22u) << "LFO 2 draws from its own chain";
 }
 
-TEST (BlockEngine, EffectMixSumsTakeGlobalSourcesOnly)
+TEST_F (BlockEngine, EffectMixSumsTakeGlobalSourcesOnly)
 {
     struct Case { const char* what; int source, target; float amount; bool lfoRestarts; float reverb; };
     const Case cases[] = {
@@ -241,7 +243,7 @@ TEST (BlockEngine, EffectMixSumsTakeGlobalSourcesOnly)
     }
 }
 
-TEST (BlockEngine, VoicesFinishingInAChunkAreStillCounted)
+TEST_F (BlockEngine, VoicesFinishingInAChunkAreStillCounted)
 {
     auto s = vt::preparedSynth (48000.0, 4096);
     auto p = vt::quickParams();
@@ -259,7 +261,7 @@ TEST (BlockEngine, VoicesFinishingInAChunkAreStillCounted)
     EXPECT_EQ (s->voiceCount.load(), 0);
 }
 
-TEST (BlockEngine, NothingHappensBeforePrepare)
+TEST_F (BlockEngine, NothingHappensBeforePrepare)
 {
     vn::Synth s;
     vn::Params p;
@@ -273,7 +275,7 @@ TEST (BlockEngine, NothingHappensBeforePrepare)
     EXPECT_EQ (s.stepValue.load(), 0.0f);
 }
 
-TEST (BlockEngine, MeterFallsByAFactorPerChunkWhenSilent)
+TEST_F (BlockEngine, MeterFallsByAFactorPerChunkWhenSilent)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -284,7 +286,7 @@ TEST (BlockEngine, MeterFallsByAFactorPerChunkWhenSilent)
     EXPECT_FLOAT_EQ (s->meterLevel.load(), 0.81f);
 }
 
-TEST (BlockEngine, ProcessWritesOnlyItsOwnRangeAndChannels)
+TEST_F (BlockEngine, ProcessWritesOnlyItsOwnRangeAndChannels)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -309,7 +311,7 @@ TEST (BlockEngine, ProcessWritesOnlyItsOwnRangeAndChannels)
     EXPECT_EQ (mono.getMagnitude (0, 64), 0.0f);
 }
 
-TEST (BlockEngine, AnyRateAndBlockSizeStaysFinite)
+TEST_F (BlockEngine, AnyRateAndBlockSizeStaysFinite)
 {
     for (double rate : { 22050.0, 44100.0, 192000.0 })
         for (int block : { 1, 64, 8192 })
@@ -332,7 +334,7 @@ TEST (BlockEngine, AnyRateAndBlockSizeStaysFinite)
         }
 }
 
-TEST (BlockEngine, MonoHostGetsTheLeftOutputScaled)
+TEST_F (BlockEngine, MonoHostGetsTheLeftOutputScaled)
 {
     // Two identical instances play the same note; one renders into a stereo buffer, one into mono.
     VindraProcessor stereo, mono;

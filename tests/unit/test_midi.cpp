@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+using MidiVoiceAllocation = vt::WithBank;
+using MidiHandling = vt::WithBank;
+
 namespace
 {
 using vn::envState;
@@ -36,7 +39,7 @@ std::vector<int> play (vn::Synth& s, vn::Params& p, const std::string& script)
 }
 } // namespace
 
-TEST (MidiVoiceAllocation, Table)
+TEST_F (MidiVoiceAllocation, Table)
 {
     struct Case
     {
@@ -75,7 +78,7 @@ TEST (MidiVoiceAllocation, Table)
     }
 }
 
-TEST (MidiVoiceAllocation, MonoFallbackGlidesWithTheReleasedKeysVelocity)
+TEST_F (MidiVoiceAllocation, MonoFallbackGlidesWithTheReleasedKeysVelocity)
 {
     for (float glid : { 0.0f, 0.3f })
     {
@@ -100,7 +103,7 @@ TEST (MidiVoiceAllocation, MonoFallbackGlidesWithTheReleasedKeysVelocity)
     }
 }
 
-TEST (MidiVoiceAllocation, LegatoKeepsRunningEnvelopesUntilAllKeysAreUp)
+TEST_F (MidiVoiceAllocation, LegatoKeepsRunningEnvelopesUntilAllKeysAreUp)
 {
     auto s = vt::preparedSynth();
     auto p = vt::quickParams();
@@ -131,7 +134,7 @@ TEST (MidiVoiceAllocation, LegatoKeepsRunningEnvelopesUntilAllKeysAreUp)
     EXPECT_FALSE (v.sustained);
 }
 
-TEST (MidiVoiceAllocation, ChordHeldInPolyIsReleasedAfterSwitchingMode)
+TEST_F (MidiVoiceAllocation, ChordHeldInPolyIsReleasedAfterSwitchingMode)
 {
     for (int mode : { 1, 2 })
     {
@@ -155,7 +158,7 @@ TEST (MidiVoiceAllocation, ChordHeldInPolyIsReleasedAfterSwitchingMode)
     }
 }
 
-TEST (MidiVoiceAllocation, VoicesAboveTheLoweredLimitStillReceiveNoteOffs)
+TEST_F (MidiVoiceAllocation, VoicesAboveTheLoweredLimitStillReceiveNoteOffs)
 {
     auto s = vt::preparedSynth();
     auto p = vt::quickParams();
@@ -167,7 +170,7 @@ TEST (MidiVoiceAllocation, VoicesAboveTheLoweredLimitStillReceiveNoteOffs)
     EXPECT_EQ (s->voices[2].amp.state, envState::release);
 }
 
-TEST (MidiHandling, ControllerValues)
+TEST_F (MidiHandling, ControllerValues)
 {
     struct Case
     {
@@ -196,7 +199,7 @@ TEST (MidiHandling, ControllerValues)
     }
 }
 
-TEST (MidiHandling, NoteOnWithVelocityZeroIsANoteOff)
+TEST_F (MidiHandling, NoteOnWithVelocityZeroIsANoteOff)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -208,7 +211,7 @@ TEST (MidiHandling, NoteOnWithVelocityZeroIsANoteOff)
     EXPECT_TRUE (s->heldNotes.empty());
 }
 
-TEST (MidiHandling, MalformedMessagesAreIgnored)
+TEST_F (MidiHandling, MalformedMessagesAreIgnored)
 {
     const std::vector<std::vector<int>> bad = {
         {},
@@ -251,7 +254,7 @@ TEST (MidiHandling, MalformedMessagesAreIgnored)
     EXPECT_EQ (s->noteCounter, 1u);
 }
 
-TEST (MidiHandling, MalformedMessagesThroughTheHostBuffer)
+TEST_F (MidiHandling, MalformedMessagesThroughTheHostBuffer)
 {
     VindraProcessor proc;
     proc.prepareToPlay (48000.0, 128);
@@ -266,7 +269,7 @@ TEST (MidiHandling, MalformedMessagesThroughTheHostBuffer)
     EXPECT_TRUE (proc.synth.heldNotes.empty());
 }
 
-TEST (MidiHandling, HardStopSilencesEverythingButKeepsThePedal)
+TEST_F (MidiHandling, HardStopSilencesEverythingButKeepsThePedal)
 {
     for (int controller : { 120, 123 })
     {
@@ -297,7 +300,7 @@ TEST (MidiHandling, HardStopSilencesEverythingButKeepsThePedal)
     }
 }
 
-TEST (MidiHandling, SustainPedalHoldsReleasedNotesUntilItGoesUp)
+TEST_F (MidiHandling, SustainPedalHoldsReleasedNotesUntilItGoesUp)
 {
     auto s = vt::preparedSynth();
     auto p = vt::quickParams();
@@ -323,7 +326,7 @@ TEST (MidiHandling, SustainPedalHoldsReleasedNotesUntilItGoesUp)
     EXPECT_EQ (s->voiceCount.load(), 1);
 }
 
-TEST (MidiHandling, HeldNoteListKeepsOrderAndNeverRepeats)
+TEST_F (MidiHandling, HeldNoteListKeepsOrderAndNeverRepeats)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
@@ -341,7 +344,7 @@ TEST (MidiHandling, HeldNoteListKeepsOrderAndNeverRepeats)
     EXPECT_EQ (s->voices[0].note, 5);
 }
 
-TEST (MidiHandling, ZeroLengthBlockStillHandlesItsEvents)
+TEST_F (MidiHandling, ZeroLengthBlockStillHandlesItsEvents)
 {
     VindraProcessor proc;
     proc.prepareToPlay (48000.0, 256);
@@ -360,7 +363,7 @@ TEST (MidiHandling, ZeroLengthBlockStillHandlesItsEvents)
     EXPECT_TRUE (proc.synth.heldNotes.empty());
 }
 
-TEST (MidiHandling, EventsBeforePrepareStillStartVoices)
+TEST_F (MidiHandling, EventsBeforePrepareStillStartVoices)
 {
     VindraProcessor proc;
     juce::AudioBuffer<float> buffer (2, 64);

@@ -6,6 +6,9 @@
 
 #include <map>
 
+using ModulationEnvelope = vt::WithBank;
+using ModulationVoiceEnd = vt::WithBank;
+
 namespace
 {
 using vn::envState;
@@ -47,7 +50,7 @@ double timeConstant (vn::Env e, const vn::Params::Envelope& p, float dt, float f
 }
 } // namespace
 
-TEST (ModulationEnvelope, AttackTimes)
+TEST_F (ModulationEnvelope, AttackTimes)
 {
     struct Case { const char* what; float attack, rate; int samplesPerStep; int steps; };
     const Case cases[] = {
@@ -69,7 +72,7 @@ TEST (ModulationEnvelope, AttackTimes)
     }
 }
 
-TEST (ModulationEnvelope, DecayAndReleaseTimeConstants)
+TEST_F (ModulationEnvelope, DecayAndReleaseTimeConstants)
 {
     struct Case { const char* what; int state; float time, rate; int samplesPerStep; double tau; };
     const Case cases[] = {
@@ -89,7 +92,7 @@ TEST (ModulationEnvelope, DecayAndReleaseTimeConstants)
     }
 }
 
-TEST (ModulationEnvelope, StateEndsAndLooping)
+TEST_F (ModulationEnvelope, StateEndsAndLooping)
 {
     const float dt = 1.0f / 96000.0f;
     const auto plain = envelope (0.01f, 0.05f, 0.4f, 0.05f);
@@ -124,7 +127,7 @@ TEST (ModulationEnvelope, StateEndsAndLooping)
     }
 }
 
-TEST (ModulationEnvelope, LoopingEnvelope3CyclesUntilTheVoiceEnds)
+TEST_F (ModulationEnvelope, LoopingEnvelope3CyclesUntilTheVoiceEnds)
 {
     auto s = vt::preparedSynth();
     auto p = vt::quickParams();
@@ -336,7 +339,7 @@ TEST (ModulationPitch, Formulas)
     EXPECT_FLOAT_EQ (vn::keyTrackOctaves (v), 2.0f);
 }
 
-TEST (ModulationVoiceEnd, EndsAtTheEndOfTheFirstSubBlockAfterTheAmpIsIdle)
+TEST_F (ModulationVoiceEnd, EndsAtTheEndOfTheFirstSubBlockAfterTheAmpIsIdle)
 {
     struct Case { const char* what; float ampLevel; int subBlocksStepped; };
     const Case cases[] = {
@@ -367,7 +370,7 @@ TEST (ModulationVoiceEnd, EndsAtTheEndOfTheFirstSubBlockAfterTheAmpIsIdle)
     }
 }
 
-TEST (ModulationVoiceEnd, NothingRenderedForNoSamples)
+TEST_F (ModulationVoiceEnd, NothingRenderedForNoSamples)
 {
     auto s = vt::preparedSynth();
     vn::Params p;

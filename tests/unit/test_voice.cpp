@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using VoiceStart = vt::WithBank;
+
 namespace
 {
 using vn::envState;
@@ -16,7 +18,7 @@ vn::Params unisonParams (int aUni, int bUni, bool restartLfos)
 }
 } // namespace
 
-TEST (VoiceStart, FirstNotesGiveTheKnownRandomValuesAndPhases)
+TEST_F (VoiceStart, FirstNotesGiveTheKnownRandomValuesAndPhases)
 {
     vn::Synth s;
     const auto p = unisonParams (2, 7, true);
@@ -40,7 +42,7 @@ TEST (VoiceStart, FirstNotesGiveTheKnownRandomValuesAndPhases)
     EXPECT_EQ (s.voices[4].age, 2u);
 }
 
-TEST (VoiceStart, SingleOscillatorStartsAtPhaseZero)
+TEST_F (VoiceStart, SingleOscillatorStartsAtPhaseZero)
 {
     vn::Synth s;
     auto& v = s.voices[0];
@@ -58,7 +60,7 @@ TEST (VoiceStart, SingleOscillatorStartsAtPhaseZero)
     EXPECT_EQ (v.lfoRng[1], 2u);
 }
 
-TEST (VoiceStart, FromIdleSetsEverythingItOwns)
+TEST_F (VoiceStart, FromIdleSetsEverythingItOwns)
 {
     vn::Synth s;
     auto& v = s.voices[0];
@@ -91,7 +93,7 @@ TEST (VoiceStart, FromIdleSetsEverythingItOwns)
     EXPECT_EQ (v.amp.level, 0.2f) << "levels are not touched";
 }
 
-TEST (VoiceStart, RetriggerOfASoundingVoiceKeepsItsRunningState)
+TEST_F (VoiceStart, RetriggerOfASoundingVoiceKeepsItsRunningState)
 {
     vn::Synth s;
     auto p = unisonParams (3, 3, false);
@@ -121,7 +123,7 @@ TEST (VoiceStart, RetriggerOfASoundingVoiceKeepsItsRunningState)
     EXPECT_EQ (v.target, 67.0f);
 }
 
-TEST (VoiceStart, LegatoContinuesRunningEnvelopes)
+TEST_F (VoiceStart, LegatoContinuesRunningEnvelopes)
 {
     vn::Synth s;
     vn::Params p;
@@ -147,7 +149,7 @@ TEST (VoiceStart, LegatoContinuesRunningEnvelopes)
     EXPECT_EQ (v.env3.state, envState::attack);
 }
 
-TEST (VoiceStart, PrepareResetsOnlyTheVoiceSetUp)
+TEST_F (VoiceStart, PrepareResetsOnlyTheVoiceSetUp)
 {
     auto s = vt::preparedSynth (44100.0, 100);
     vn::Params p;

@@ -3,6 +3,8 @@
 #include "engine/Synth.h"
 #include "engine/TableBank.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -10,16 +12,21 @@
 // Shared helpers of the engine tests: a prepared engine, MIDI bytes, and chunk rendering.
 namespace vt
 {
-/** Keeps one bank alive for the whole test run, so every prepare reuses it. */
-inline void holdBank()
+/** Suite fixture that holds the shared bank while its tests run, so every prepare of the suite
+    reuses one bank; it is released afterwards (other suites test the bank's release). */
+struct WithBank : ::testing::Test
 {
-    static const auto bank = vn::TableBank::get();
-    (void) bank;
-}
+    static std::shared_ptr<const vn::TableBank>& held()
+    {
+        static std::shared_ptr<const vn::TableBank> bank;
+        return bank;
+    }
+    static void SetUpTestSuite() { held() = vn::TableBank::get(); }
+    static void TearDownTestSuite() { held().reset(); }
+};
 
 inline std::unique_ptr<vn::Synth> preparedSynth (double rate = 48000.0, int maxChunk = 512)
 {
-    holdBank();
     auto s = std::make_unique<vn::Synth>();
     s->prepare (rate, maxChunk);
     return s;
