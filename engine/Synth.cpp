@@ -50,6 +50,7 @@ void effectMixSums (const Params& p, const float* sources, float* sums) noexcept
 
 void Synth::prepare (double hostRate, int maxChunk)
 {
+    maxChunk = std::max (maxChunk, 1);
     sampleRate = (float) hostRate;
     oversampledRate = sampleRate + sampleRate;
     bank = TableBank::get();
