@@ -1,22 +1,45 @@
 #include "core/VindraProcessor.h"
+#include "engine/HostBlock.h"
 
-// Placeholder audio callbacks: the engine renders silence until the voice engine lands.
 void VindraProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    synth.sampleRate = (float) sampleRate;
-    synth.oversampledRate = synth.sampleRate + synth.sampleRate;
     maxChunk = juce::jmax (samplesPerBlock, 64);
-    synth.ready = true;
+    synth.prepare (sampleRate, maxChunk);
     setLatencySamples (64);
 }
 
 void VindraProcessor::releaseResources() {}
 
-void VindraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VindraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    if (buffer.getNumSamples() == 0)
-        return;
     paramCache.read (params);
+
+    auto handle = [this] (const juce::MidiMessageMetadata& event)
+    {
+        synth.handleMidi (params, event.data, event.numBytes);
+    };
+
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+    {
+        // Nothing to render, but the events still count: a lost note-off would leave a note hanging.
+        for (const auto event : midi)
+            handle (event);
+        return;
+    }
+
+    const auto time = vn::readHostTime (getPlayHead());
+    const double beatsPerSample = time.bpm / 60.0 / (double) synth.sampleRate;
+
+    vn::walkBlock (midi, n, maxChunk,
+                   [&] (int start, int length)
+                   {
+                       synth.process (params, time.bpm, time.ppq + start * beatsPerSample, buffer, start, length);
+                   },
+                   handle);
+
+    if (buffer.getNumChannels() == 1)
+        buffer.applyGain (0, 0, n, 0.7f);
 }
