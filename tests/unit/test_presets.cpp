@@ -116,7 +116,9 @@ TEST (FactoryBank, NamesAreUniqueAfterSuffixing)
         const auto& actual = bank()[n].name;
 
         if (count == 1)
+        {
             EXPECT_EQ (actual, name) << n;
+        }
         else
         {
             EXPECT_EQ (actual, name + " " + juce::String (count)) << n;
@@ -225,7 +227,9 @@ TEST (FactoryBank, EveryValueNamesAParameterAndLiesInItsRange)
             const auto& param = it->second;
             EXPECT_TRUE (value >= param.min && value <= param.max) << n << " " << id << " " << value;
             if (param.kind != expected::Kind::floating)
+            {
                 EXPECT_EQ (value, std::floor (value)) << n << " " << id;
+            }
         }
         for (const char* id : untouched)
             EXPECT_EQ (countOf (bank()[n], id), 0) << n << " " << id;

@@ -141,9 +141,13 @@ TEST (PresetBuilder, RandomStepsRangesAndDrawCount)
         EXPECT_EQ (v[(size_t) i].first, "steg_" + juce::String (i + 1));
         const float x = v[(size_t) i].second;
         if (i % 4 == 0)
+        {
             EXPECT_TRUE (x >= 0.4f && x < 1.0f) << i;
+        }
         else
+        {
             EXPECT_TRUE ((x >= 0.2f && x < 1.0f) || (x >= -1.0f && x < -0.2f)) << i;
+        }
     }
     EXPECT_EQ (v[16], std::make_pair (juce::String ("steg_len"), 12.0f));
     EXPECT_EQ (v[17], std::make_pair (juce::String ("steg_takt"), 2.0f));
