@@ -1,7 +1,9 @@
 // Smoke test of the editor in a real LV2 host: the built bundle opened with its own UI in
 // jalv.gtk3 (the plug-in's X11 UI embedded through suil), on a JACK server with the dummy
 // backend, on the X display the test runs under (xvfb-run in CI). A screenshot of the host's
-// window must show the editor; quitting from the host's menu must close UI and instance cleanly.
+// window must show the editor; a click on the language button must store the choice and rebuild
+// the panel; a host resize must scale it; quitting from the host's menu must close UI and
+// instance cleanly.
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,19 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     comparison.waitFor (20s);
     const auto changedPixels = std::atol (readFile (work + "/compare.txt").c_str());
     EXPECT_GT (changedPixels, 500) << "the rebuilt panel shows other texts";
+
+    // The host resizes its window (kept inside Xvfb's default 1280 x 1024 screen): the editor
+    // follows at scale 1.15, 1265 x 828, under the host's 25-pixel menu bar.
+    run ({ "xdotool", "windowsize", window, "1265", "853" });
+    std::this_thread::sleep_for (1500ms);
+    const auto resizedTree = run ({ "xwininfo", "-root", "-tree" });
+    ASSERT_TRUE (resizedTree);
+    EXPECT_NE (resizedTree->find ("1265x828+0+0"), std::string::npos) << *resizedTree;
+    const std::string largeShot = "editor_window_large.png";
+    ASSERT_TRUE (run ({ "import", "-window", window, largeShot }));
+    const auto large = histogramOf (run ({ "convert", largeShot, "-format", "%c", "histogram:info:-" }).value_or (""));
+    EXPECT_GT (large.ground, h.ground * 5 / 4) << "1.32 times the area at scale 1.15";
+    EXPECT_GT (large.sodium, h.sodium * 11 / 10);   // edges and text antialias, so less than the area
 
     // Quit through the host's menu (File, last item), as a user closes it.
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
