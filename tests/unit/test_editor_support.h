@@ -36,7 +36,7 @@ protected:
             savedHome = h;
 
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vindra_editor_home", {}, false);
+                   .getNonexistentChildFile ("vindra_editor_home_" + juce::Uuid().toString(), {}, false);   // unique across parallel test processes
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         sprak::sattHemkatalog (home);
