@@ -303,6 +303,22 @@ TEST_F (UserBox, AMissingFolderGivesAnEmptyBox)
     EXPECT_TRUE (p.userFiles.isEmpty());
 }
 
+// The folder is made once the panel reaches the screen (never by a headless build of the editor),
+// also when the music folder did not exist. Desktop windows under a bare X server rely on the
+// window-manager atoms that test_save_dialog.cpp creates for the whole test binary.
+TEST_F (UserBox, TheFolderIsMadeWhenTheEditorReachesTheScreen)
+{
+    ASSERT_FALSE (home.getChildFile ("Music").exists());
+    sprak::laddat() = true;
+    sprak::lage() = false;
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (proc->createEditor());
+    EXPECT_FALSE (folder().exists());
+
+    editor->addToDesktop (0);
+    EXPECT_TRUE (folder().isDirectory());
+    EXPECT_EQ (folder(), home.getChildFile ("Music/Zelmora/VINDRA Presets"));
+}
+
 TEST_F (UserBox, APickLoadsThatFileAndTheBoxReadsEgnaAgain)
 {
     proc->applyPreset (60);
