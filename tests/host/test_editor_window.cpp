@@ -245,7 +245,30 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 
     // A real opening makes the user folder; nothing was clicked, so no settings were written.
     EXPECT_TRUE (isDirectory (home + "/Music/Zelmora/VINDRA Presets"));
-    EXPECT_FALSE (exists (home + "/.config/Zelmora/QUELLSAL.settings"));
+    const auto settings = home + "/.config/Zelmora/QUELLSAL.settings";
+    EXPECT_FALSE (exists (settings));
+
+    // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
+    // choice is stored and the panel rebuilt in Swedish from the host-driven message loop.
+    const auto tree = run ({ "xwininfo", "-root", "-tree" });
+    ASSERT_TRUE (tree);
+    std::smatch at;
+    const std::regex editorWindow (R"(1100x720\+\d+\+\d+\s+\+(\d+)\+(\d+))");
+    std::string x, y;
+    for (auto it = std::sregex_iterator (tree->begin(), tree->end(), editorWindow); it != std::sregex_iterator(); ++it)
+        x = (*it)[1], y = (*it)[2];   // the innermost one is listed last
+    ASSERT_FALSE (x.empty()) << *tree;
+    run ({ "xdotool", "mousemove", std::to_string (std::stoi (x) + 219), std::to_string (std::stoi (y) + 25), "click", "1" });
+    std::this_thread::sleep_for (1500ms);
+    EXPECT_NE (readFile (settings).find ("name=\"sprak\" val=\"sv\""), std::string::npos) << readFile (settings);
+
+    const std::string swedishShot = "editor_window_sv.png";
+    ASSERT_TRUE (run ({ "import", "-window", window, swedishShot }));
+    // compare exits 1 when the pictures differ, so it runs as a plain child and its count is read.
+    Child comparison ({ "compare", "-metric", "AE", shot, swedishShot, "null:" }, env, work + "/compare.txt");
+    comparison.waitFor (20s);
+    const auto changedPixels = std::atol (readFile (work + "/compare.txt").c_str());
+    EXPECT_GT (changedPixels, 500) << "the rebuilt panel shows other texts";
 
     // Quit through the host's menu (File, last item), as a user closes it.
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
