@@ -2,23 +2,28 @@
 
 #include "core/UserSounds.h"
 #include "core/VindraProcessor.h"
+#include "editor/SaveDialog.h"
 #include "editor/VindraContent.h"
-#include "editor/lang/Sprak.h"
 #include "presets/Preset.h"
+
+#include <algorithm>
 
 namespace browser
 {
-juce::File userFolder()
+juce::StringArray categoriesOf (const std::vector<vn::Preset>& bank)
 {
-    return vn::userSoundFolder();
+    juce::StringArray categories;
+    for (const auto& preset : bank)
+        categories.addIfNotAlreadyThere (preset.category);   // case-sensitive
+    return categories;
 }
 
 juce::Array<juce::File> listUserSounds (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    const juce::String extension (vn::userSoundExtension());
     juce::Array<juce::File> sounds;
-    for (const auto& f : files)
-        if (f.getFileName().endsWith (vn::userSoundExtension()))   // case-sensitive, unlike the wildcard
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (f.getFileName().endsWith (extension))   // case-sensitive, whatever the wildcard does
             sounds.add (f);
 
     std::sort (sounds.begin(), sounds.end(), [] (const juce::File& a, const juce::File& b)
@@ -28,18 +33,25 @@ juce::Array<juce::File> listUserSounds (const juce::File& folder)
 } // namespace browser
 
 //==============================================================================
+// Categories are matched by the category box's item id, never by its text: the text is translated
+// for display, and the language can change under a panel that is already built.
 void VindraContent::fillPresets()
 {
     presetBox.clear (juce::dontSendNotification);
-    const auto shown = categoryBox.getText();
-    const auto& bank = vn::presets();
 
+    const auto& bank = vn::presets();
+    const auto categories = browser::categoriesOf (bank);
+    const int shown = categoryBox.getSelectedId() - 1;
+    if (! juce::isPositiveAndBelow (shown, categories.size()))
+        return;
+
+    const auto& category = categories[shown];
     for (size_t i = 0; i < bank.size(); ++i)
-        if (sprak::tr (bank[i].category) == shown)
+        if (bank[i].category == category)
             presetBox.addItem (bank[i].name, (int) i + 1);
 
     const int cur = proc.currentProgram.load();
-    if (juce::isPositiveAndBelow (cur, (int) bank.size()) && sprak::tr (bank[(size_t) cur].category) == shown)
+    if (juce::isPositiveAndBelow (cur, (int) bank.size()) && bank[(size_t) cur].category == category)
         presetBox.setSelectedId (cur + 1, juce::dontSendNotification);
 }
 
@@ -50,10 +62,10 @@ void VindraContent::syncPresetUi()
 
     if (juce::isPositiveAndBelow (cur, (int) bank.size()))
     {
-        const auto category = sprak::tr (bank[(size_t) cur].category);
-        if (categoryBox.getText() != category)
+        const int categoryId = browser::categoriesOf (bank).indexOf (bank[(size_t) cur].category) + 1;
+        if (categoryBox.getSelectedId() != categoryId)
         {
-            categoryBox.setText (category, juce::dontSendNotification);
+            categoryBox.setSelectedId (categoryId, juce::dontSendNotification);
             fillPresets();
         }
         presetBox.setSelectedId (cur + 1, juce::dontSendNotification);
@@ -83,7 +95,7 @@ void VindraContent::stepPreset (int delta)
 {
     const int n = (int) vn::presets().size();
     if (n == 0)
-        return;
+        return;   // nothing to step to
 
     const int cur = proc.currentProgram.load();
     if (juce::isPositiveAndBelow (cur, n))
@@ -95,10 +107,10 @@ void VindraContent::stepPreset (int delta)
 void VindraContent::fillUser()
 {
     // Listing only: the folder itself is made once the panel is on screen (makeUserFolderOnce).
-    userFiles = browser::listUserSounds (browser::userFolder());
+    userFiles = browser::listUserSounds (vn::userSoundFolder());
     userBox.clear (juce::dontSendNotification);
     for (int i = 0; i < userFiles.size(); ++i)
-        userBox.addItem (userFiles[i].getFileNameWithoutExtension(), i + 1);
+        userBox.addItem (userFiles[i].getFileNameWithoutExtension(), i + 1);   // ".vindra" keeps its dot
 }
 
 void VindraContent::makeUserFolderOnce()
@@ -106,7 +118,7 @@ void VindraContent::makeUserFolderOnce()
     if (userFolderMade)
         return;
     userFolderMade = true;
-    browser::userFolder().createDirectory();   // a failure leaves the user box empty, nothing more
+    vn::userSoundFolder().createDirectory();   // a failure leaves the user box empty, nothing more
 }
 
 void VindraContent::userChosen()
@@ -114,24 +126,13 @@ void VindraContent::userChosen()
     const int i = userBox.getSelectedId() - 1;
     if (juce::isPositiveAndBelow (i, userFiles.size()))
         proc.loadUserPreset (userFiles[i]);
-    userBox.setSelectedId (0, juce::dontSendNotification);
+    userBox.setSelectedId (0, juce::dontSendNotification);   // back to "EGNA", ready for the same pick
 }
 
 void VindraContent::askSave()
 {
-    auto* dialog = new juce::AlertWindow (sprak::tr ("Spara ljud"), sprak::tr ("Vad ska ljudet heta?"),
-                                          juce::MessageBoxIconType::NoIcon, this);
-    dialog->addTextEditor ("namn", proc.getPresetName());
-    if (auto* editor = dialog->getTextEditor ("namn"))
-        editor->moveCaretToEnd();
-    dialog->addButton (sprak::tr ("SPARA"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton (sprak::tr ("AVBRYT"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::Component::SafePointer<VindraContent> safeThis (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog] (int result)
-    {
-        // The dialog is deleted only after this callback has run.
-        if (result == 1 && safeThis != nullptr)
-            safeThis->proc.saveUserPreset (dialog->getTextEditorContents ("namn").trim());
-    }), true);
+    // The panel owns the dialog, so closing the editor dismisses it; the callback only runs
+    // its save while the panel is still there.
+    SaveDialog::open (saveDialog, *this, proc.getPresetName(),
+                      [this] (const juce::String& name) { proc.saveUserPreset (name); });
 }

@@ -6,6 +6,7 @@
 #include "editor/Logo.h"
 #include "editor/MotionPage.h"
 #include "editor/MotorPage.h"
+#include "editor/SaveDialog.h"
 
 #include <array>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     juce::Rectangle<int> voicesBox, macroBox;
     juce::Array<juce::File> userFiles;
     int lastSerial = -1;
+    // Owned here, so destroying the panel dismisses an open save dialog.
+    std::unique_ptr<SaveDialog> saveDialog;
 
 private:
     void parentHierarchyChanged() override;

@@ -1,0 +1,282 @@
+#include "core/UserSounds.h"
+#include "core/VindraProcessor.h"
+#include "editor/SaveDialog.h"
+#include "editor/VindraEditor.h"
+
+#include "test_editor_support.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+using editortest::utf8;
+
+// The dialog is a real desktop window. The framework looks up a few window-manager atoms only if
+// they already exist, and a bare virtual X server without a window manager has none, so the first
+// desktop window would fail on WM_STATE. Create them before the framework opens its display, and
+// keep this connection open: the server forgets its atoms when its last client leaves.
+const bool windowManagerAtoms = []
+{
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return false;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    void* display = openDisplay != nullptr && internAtom != nullptr ? openDisplay (nullptr) : nullptr;
+    if (display == nullptr)
+        return false;
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        internAtom (display, name, 0);
+    return true;
+}();
+
+// A key as the window system delivers it: to the dialog's peer, which hands it to the focused
+// field and from there up to the dialog.
+void press (SaveDialog& dialog, int keyCode)
+{
+    ASSERT_NE (dialog.getPeer(), nullptr);
+    dialog.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+    editortest::pumpMessages();   // the button click and the modal callback both arrive as messages
+}
+
+juce::StringArray buttonTexts (const juce::Component& dialog)
+{
+    juce::StringArray texts;
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+    return texts;
+}
+
+// Stands in for the content panel: it owns the dialog slot, as the panel does.
+struct Owner : juce::Component
+{
+    std::unique_ptr<SaveDialog> dialog;
+};
+
+class SaveDialogTest : public editortest::TempHome
+{
+protected:
+    void SetUp() override
+    {
+        editortest::TempHome::SetUp();
+        sprak::laddat() = true;
+        sprak::lage() = false;
+        owner = std::make_unique<Owner>();
+        owner->setBounds (0, 0, 400, 300);
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        editortest::TempHome::TearDown();
+    }
+
+    void open (const juce::String& initialName)
+    {
+        SaveDialog::open (owner->dialog, *owner, initialName, [this] (const juce::String& name) { saved.add (name); });
+    }
+
+
+    static int saveDialogsOnDesktop()
+    {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            n += dynamic_cast<SaveDialog*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<Owner> owner;
+    juce::StringArray saved;
+};
+
+TEST_F (SaveDialogTest, OpensModallyWithTheSoundNameAndItsTexts)
+{
+    for (bool english : { false, true })
+    {
+        SCOPED_TRACE (english ? "English" : "Swedish");
+        sprak::lage() = english;
+        open (utf8 ("Sjuk Puls"));
+        auto* d = owner->dialog.get();
+        ASSERT_NE (d, nullptr);
+
+        EXPECT_TRUE (d->isCurrentlyModal());
+        EXPECT_TRUE (d->isOnDesktop());
+        EXPECT_EQ (d->getName(), english ? "Save sound" : "Spara ljud");
+        EXPECT_EQ (buttonTexts (*d), english ? juce::StringArray ("SAVE", "CANCEL") : juce::StringArray ("SPARA", "AVBRYT"));
+
+        auto* field = d->getTextEditor ("namn");
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), "Sjuk Puls");
+        EXPECT_EQ (field->getCaretPosition(), field->getText().length());
+
+        press (*d, juce::KeyPress::escapeKey);
+        EXPECT_EQ (owner->dialog, nullptr);
+    }
+}
+
+TEST_F (SaveDialogTest, ConfirmingHandsOverTheTrimmedNameOnce)
+{
+    struct Case { const char* typed; const char* arrives; int key; };
+    const Case cases[] = {
+        { "  Min bas \t ", "Min bas",     juce::KeyPress::returnKey },
+        { "Rök",           "Rök",         juce::KeyPress::returnKey },
+        { "   ",           "",            juce::KeyPress::returnKey },   // the processor decides about empty names
+        { " Ljus\nkväll ", "Ljus\nkväll", juce::KeyPress::returnKey },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        saved.clear();
+        open ("Sjuk Puls");
+        owner->dialog->getTextEditor ("namn")->setText (utf8 (c.typed));
+        press (*owner->dialog, c.key);
+
+        EXPECT_EQ (saved, juce::StringArray (utf8 (c.arrives)));
+        EXPECT_EQ (owner->dialog, nullptr);
+        EXPECT_EQ (saveDialogsOnDesktop(), 0);
+    }
+}
+
+TEST_F (SaveDialogTest, ClickingTheButtonsWorksLikeTheKeys)
+{
+    open (" Ett ");
+    owner->dialog->exitModalState (SaveDialog::confirmed);
+    editortest::pumpMessages();
+    EXPECT_EQ (saved, juce::StringArray ("Ett"));
+
+    open ("Tva");
+    owner->dialog->exitModalState (SaveDialog::cancelled);
+    editortest::pumpMessages();
+    EXPECT_EQ (saved, juce::StringArray ("Ett"));
+    EXPECT_EQ (owner->dialog, nullptr);
+}
+
+TEST_F (SaveDialogTest, EscapeSavesNothing)
+{
+    open ("Sjuk Puls");
+    owner->dialog->getTextEditor ("namn")->setText ("Annat namn");
+    press (*owner->dialog, juce::KeyPress::escapeKey);
+
+    EXPECT_TRUE (saved.isEmpty());
+    EXPECT_EQ (owner->dialog, nullptr);
+    EXPECT_EQ (saveDialogsOnDesktop(), 0);
+}
+
+TEST_F (SaveDialogTest, DestroyingTheOwnerDismissesTheDialogWithoutSaving)
+{
+    open ("Sjuk Puls");
+    ASSERT_EQ (saveDialogsOnDesktop(), 1);
+
+    owner.reset();
+    EXPECT_EQ (saveDialogsOnDesktop(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    editortest::pumpMessages();   // the cancelled modal state still calls back; it must do nothing
+    EXPECT_TRUE (saved.isEmpty());
+}
+
+TEST_F (SaveDialogTest, OpeningAgainReplacesTheOpenDialog)
+{
+    open ("Forsta");
+    open ("Andra");
+    editortest::pumpMessages();   // the first dialog's cancelled callback must leave the second alone
+
+    ASSERT_NE (owner->dialog, nullptr);
+    EXPECT_EQ (saveDialogsOnDesktop(), 1);
+    EXPECT_EQ (owner->dialog->getTextEditorContents ("namn"), "Andra");
+
+    press (*owner->dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (saved, juce::StringArray ("Andra"));
+}
+
+//==============================================================================
+// Through the real editor: "SPARA" opens the panel's dialog, confirming writes the sound into the
+// user folder, and closing the editor with the dialog open leaves nothing behind.
+class SaveFromEditor : public editortest::TempHome
+{
+protected:
+    void SetUp() override
+    {
+        editortest::TempHome::SetUp();
+        proc = std::make_unique<VindraProcessor>();
+        proc->applyPreset (150);
+        editor = std::make_unique<VindraEditor> (*proc);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        proc.reset();
+        editortest::TempHome::TearDown();
+    }
+
+    SaveDialog* openFromButton()
+    {
+        auto* panel = editor->getContent();
+        panel->saveButton.onClick();
+        return panel->saveDialog.get();
+    }
+
+    std::unique_ptr<VindraProcessor> proc;
+    std::unique_ptr<VindraEditor> editor;
+};
+
+TEST_F (SaveFromEditor, ConfirmedNameIsSavedIntoTheUserFolder)
+{
+    auto* dialog = openFromButton();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("namn"), proc->getPresetName());
+
+    dialog->getTextEditor ("namn")->setText (utf8 ("  Min bas  "));
+    press (*dialog, juce::KeyPress::returnKey);
+
+    EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
+    EXPECT_TRUE (vn::userSoundFolder().isAChildOf (home));
+    EXPECT_TRUE (vn::userSoundFolder().getChildFile ("Min bas.vindra").existsAsFile());
+}
+
+TEST_F (SaveFromEditor, EscapeWritesNoFile)
+{
+    auto* dialog = openFromButton();
+    ASSERT_NE (dialog, nullptr);
+    press (*dialog, juce::KeyPress::escapeKey);
+
+    EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
+    EXPECT_TRUE (vn::userSoundFolder().findChildFiles (juce::File::findFiles, false, "*.vindra").isEmpty());
+}
+
+TEST_F (SaveFromEditor, ClosingTheEditorWithTheDialogOpenDoesNotCrash)
+{
+    ASSERT_NE (openFromButton(), nullptr);
+    editor.reset();
+    editortest::pumpMessages();
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        EXPECT_EQ (dynamic_cast<SaveDialog*> (desktop.getComponent (i)), nullptr);
+    EXPECT_TRUE (vn::userSoundFolder().findChildFiles (juce::File::findFiles, false, "*.vindra").isEmpty());
+
+    // The processor outlives its editors: a new one opens and saves normally.
+    editor = std::make_unique<VindraEditor> (*proc);
+    auto* dialog = openFromButton();
+    ASSERT_NE (dialog, nullptr);
+    press (*dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (vn::userSoundFolder().findChildFiles (juce::File::findFiles, false, "*.vindra").size(), 1);
+}
+
+TEST_F (SaveFromEditor, ALanguageSwitchDismissesTheDialog)
+{
+    ASSERT_NE (openFromButton(), nullptr);
+    editor->getLanguageButton().triggerClick();
+    editortest::pumpMessages();
+
+    ASSERT_NE (editor->getContent(), nullptr);
+    EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
+    EXPECT_TRUE (vn::userSoundFolder().findChildFiles (juce::File::findFiles, false, "*.vindra").isEmpty());
+}
+} // namespace
