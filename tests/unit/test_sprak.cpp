@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <map>
@@ -52,7 +54,7 @@ protected:
             savedHome = h;
 
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vindra_sprak_home", {}, false);
+                   .getNonexistentChildFile ("vindra_sprak_home_" + juce::String ((int) ::getpid()), {}, false);
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         sprak::sattHemkatalog (home);

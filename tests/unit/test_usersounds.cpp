@@ -14,7 +14,7 @@ struct TempHome
 {
     TempHome()
     {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home", "", false);
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home-" + juce::String ((int) ::getpid()), "", false);
         dir.createDirectory();
         if (const char* old = std::getenv ("HOME"))
             previous = old;
