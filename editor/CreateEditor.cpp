@@ -1,7 +1,7 @@
 #include "core/VindraProcessor.h"
+#include "editor/VindraEditor.h"
 
-// Placeholder until the product's own editor lands.
 juce::AudioProcessorEditor* VindraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VindraEditor (*this);
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the editor tests: a temporary home folder (so no test touches the real settings file
+// or music folder), the process-wide language flags restored afterwards, and a message pump.
+
+#include "editor/lang/Sprak.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace editortest
+{
+inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+inline void pumpMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
+class TempHome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedEnglish = sprak::lage();
+        savedLoaded = sprak::laddat();
+        if (const char* h = std::getenv ("HOME"))
+            savedHome = h;
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("vindra_editor_home", {}, false);
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        sprak::sattHemkatalog (home);
+    }
+
+    void TearDown() override
+    {
+        pumpMessages();   // nothing queued may outlive the test's objects unnoticed
+        sprak::sattHemkatalog ({});
+        if (savedHome)
+            ::setenv ("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        home.deleteRecursively();
+        sprak::lage() = savedEnglish;
+        sprak::laddat() = savedLoaded;
+    }
+
+    void writeLanguage (const char* value)
+    {
+        juce::PropertiesFile settings (sprak::installningsFil(), sprak::installningar());
+        settings.setValue ("sprak", value);
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+
+    juce::String storedLanguage() const
+    {
+        juce::PropertiesFile settings (sprak::installningsFil(), sprak::installningar());
+        return settings.getValue ("sprak", {});
+    }
+
+    juce::File home;
+    std::optional<std::string> savedHome;
+    bool savedEnglish = false, savedLoaded = false;
+};
+} // namespace editortest
