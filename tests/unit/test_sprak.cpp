@@ -38,6 +38,13 @@ class SprakTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // With a locale in the environment that exists everywhere, a setlocale (LC_ALL, "") anywhere
+        // below would switch the process to it; every test checks that nothing does.
+        if (const char* v = std::getenv ("LC_ALL"))
+            savedLcAll = v;
+        ::setenv ("LC_ALL", "C.UTF-8", 1);
+        localeAtStart = std::setlocale (LC_ALL, nullptr);
+
         savedEnglish = sprak::lage();
         savedLoaded = sprak::laddat();
 
@@ -62,6 +69,12 @@ protected:
 
         sprak::lage() = savedEnglish;
         sprak::laddat() = savedLoaded;
+
+        EXPECT_EQ (std::string (std::setlocale (LC_ALL, nullptr)), localeAtStart) << "the process locale changed";
+        if (savedLcAll)
+            ::setenv ("LC_ALL", savedLcAll->c_str(), 1);
+        else
+            ::unsetenv ("LC_ALL");
     }
 
     static void setMode (bool loaded, bool english)
@@ -89,7 +102,8 @@ protected:
     }
 
     juce::File home;
-    std::optional<std::string> savedHome;
+    std::optional<std::string> savedHome, savedLcAll;
+    std::string localeAtStart;
     bool savedEnglish = false, savedLoaded = false;
 };
 
@@ -187,7 +201,7 @@ TEST_F (SprakTest, StoryRowsFitTheAboutCardsRuns)
 {
     setMode (true, true);
     // The first part ends with a blank before the highlighted word in both languages.
-    EXPECT_TRUE (juce::String (sprak::kHistoriaDel1).endsWithChar (' '));
+    EXPECT_TRUE (utf8 (sprak::kHistoriaDel1).endsWithChar (' '));
     EXPECT_TRUE (sprak::trU (sprak::kHistoriaDel1).endsWithChar (' '));
     // The middle part starts with the full stop after that word and carries the paragraph breaks.
     for (auto part : { utf8 (sprak::kHistoriaDel2), sprak::trU (sprak::kHistoriaDel2) })
@@ -354,13 +368,8 @@ TEST_F (SprakTest, UnwritableSettingsLeaveTheChoiceForTheRunningProcess)
 
 TEST_F (SprakTest, ProcessLocaleIsNeverChanged)
 {
-    // With a locale in the environment that exists everywhere, setlocale (LC_ALL, "") would switch
-    // the process to it; nothing here may do that.
-    std::optional<std::string> savedLcAll;
-    if (const char* v = std::getenv ("LC_ALL"))
-        savedLcAll = v;
-    ::setenv ("LC_ALL", "C.UTF-8", 1);
-
+    // The fixture puts a real locale in the environment; building and using the editor's pieces
+    // must leave the process in the locale the host chose.
     const std::string before = std::setlocale (LC_ALL, nullptr);
     {
         writeSetting ("");
@@ -389,11 +398,6 @@ TEST_F (SprakTest, ProcessLocaleIsNeverChanged)
         root.setLookAndFeel (nullptr);
     }
     const std::string after = std::setlocale (LC_ALL, nullptr);
-
-    if (savedLcAll)
-        ::setenv ("LC_ALL", savedLcAll->c_str(), 1);
-    else
-        ::unsetenv ("LC_ALL");
 
     EXPECT_EQ (after, before);
 }
