@@ -1,15 +1,114 @@
 #include "VindraProcessor.h"
 
-// Provisional state: the parameter tree only, restored by replacing the tree.
+#include "presets/Preset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+const juce::Identifier presetAttr ("preset"), nameAttr ("namn"), idAttr ("id"), valueAttr ("value");
+
+juce::Identifier labelAttr (int k) { return juce::Identifier ("makronamn" + juce::String (k + 1)); }
+
+/** A whole number written in the usual way; anything else (text, "nan", "inf", trailing junk) fails. */
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return {};
+    auto p = trimmed.getCharPointer();
+    const double v = juce::CharacterFunctions::readDoubleValue (p);
+    if (! p.isEmpty() || ! std::isfinite (v))
+        return {};
+    return v;
+}
+
+std::optional<int> parseInteger (const juce::String& text)
+{
+    const auto t = text.trim();
+    const auto digits = t.startsWithChar ('-') ? t.substring (1) : t;
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return {};
+    return t.getIntValue();
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> VindraProcessor::createStateXml()
+{
+    auto state = apvts.copyState();
+
+    // Children in byte order of their ids, so equal sounds always give equal bytes.
+    std::vector<juce::ValueTree> children;
+    for (const auto& child : state)
+        children.push_back (child);
+    std::stable_sort (children.begin(), children.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)
+                      { return a.getProperty (idAttr).toString().toStdString() < b.getProperty (idAttr).toString().toStdString(); });
+    state.removeAllChildren (nullptr);
+    for (auto& child : children)
+        state.appendChild (child, nullptr);
+
+    state.setProperty (presetAttr, currentProgram.load(), nullptr);
+    const juce::ScopedLock sl (nameLock);
+    state.setProperty (nameAttr, presetName, nullptr);
+    for (int k = 0; k < 8; ++k)
+        state.setProperty (labelAttr (k), macroLabels[k], nullptr);
+    return state.createXml();
+}
+
+std::optional<VindraProcessor::SoundRecord> VindraProcessor::readSound (const juce::XmlElement& xml) const
+{
+    if (! xml.hasTagName ("VINDRA"))
+        return {};
+
+    SoundRecord sound;
+    sound.values.assign ((size_t) paramCache.ids.size(), std::nanf (""));
+    for (const auto* child : xml.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = child->getStringAttribute (idAttr);
+        const int index = paramCache.ids.indexOf (id);
+        auto* param = index >= 0 ? apvts.getParameter (id) : nullptr;
+        if (param == nullptr || ! child->hasAttribute (valueAttr))
+            continue;
+        const auto value = parseNumber (child->getStringAttribute (valueAttr));
+        if (! value)
+            return {}; // a damaged value damages the whole sound
+        const auto& range = param->getNormalisableRange();
+        sound.values[(size_t) index] = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
+    }
+
+    const auto program = parseInteger (xml.getStringAttribute (presetAttr));
+    sound.program = program && juce::isPositiveAndBelow (*program, (int) bank().size()) ? *program : -1;
+    sound.name = xml.getStringAttribute (nameAttr);
+    for (int k = 0; k < 8; ++k)
+        sound.labels[k] = xml.getStringAttribute (labelAttr (k));
+    return sound;
+}
+
 void VindraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        // One hold for parameters, program, name and labels: never parts of two sounds.
+        const std::lock_guard<std::recursive_mutex> lock (soundLock);
+        xml = createStateXml();
+    }
+    copyXmlToBinary (*xml, destData);
 }
 
 void VindraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (soundLock);
+    const auto sound = readSound (*xml);
+    if (! sound)
+        return;
+    writeValues (sound->values);
+    publishSound (sound->program, sound->name, sound->labels);
 }

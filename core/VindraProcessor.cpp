@@ -11,18 +11,18 @@ VindraProcessor::VindraProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             paramCache.rawById[ranged->getParameterID()] = apvts.getRawParameterValue (ranged->getParameterID());
     paramCache.buildIds();
+    seedRandom ((uint32_t) juce::Time::getHighResolutionTicks());
 
     applyPreset (0);
     {
         const std::lock_guard<std::recursive_mutex> lock (soundLock);
         undoHistory.clear();
-        undoCount = 0;
     }
 }
 
 VindraProcessor::~VindraProcessor() = default;
 
-int VindraProcessor::getNumPrograms() { return (int) vn::presets().size(); }
+int VindraProcessor::getNumPrograms() { return (int) bank().size(); }
 
 int VindraProcessor::getCurrentProgram() { return juce::jmax (0, currentProgram.load()); }
 
@@ -30,8 +30,8 @@ void VindraProcessor::setCurrentProgram (int index) { applyPreset (index); }
 
 const juce::String VindraProcessor::getProgramName (int index)
 {
-    const auto& bank = vn::presets();
-    return juce::isPositiveAndBelow (index, (int) bank.size()) ? bank[(size_t) index].name : juce::String();
+    const auto& programs = bank();
+    return juce::isPositiveAndBelow (index, (int) programs.size()) ? programs[(size_t) index].name : juce::String();
 }
 
 bool VindraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

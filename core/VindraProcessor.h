@@ -3,13 +3,18 @@
 #include "core/ParamCache.h"
 #include "core/ParamLayout.h"
 #include "core/Params.h"
+#include "core/UndoHistory.h"
+#include "engine/Rng.h"
 #include "engine/Synth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+namespace vn { struct Preset; }
 
 class VindraProcessor : public juce::AudioProcessor
 {
@@ -56,13 +61,21 @@ public:
     juce::String getMacroLabel (int index) const;
 
     /** True while the undo history holds an entry; safe on any thread. */
-    bool canUndo() const noexcept { return undoCount.load() > 0; }
+    bool canUndo() const noexcept { return undoHistory.count() > 0; }
+
+    /** Reseeds the random source of randomise and spin (tests; it is seeded from the clock). */
+    void seedRandom (uint32_t seed);
+
+    /** The factory programs this processor applies: vn::presets(), unless a test has installed
+        its own list (nullptr restores the factory bank). Process-wide. */
+    static const std::vector<vn::Preset>& bank();
+    static void useBankForTests (const std::vector<vn::Preset>* programs);
 
     juce::AudioProcessorValueTreeState apvts;
     vn::Synth synth;
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> presetSerial { 0 };
-    std::vector<juce::ValueTree> undoHistory;
+    vn::UndoHistory undoHistory;
     vn::ParamCache paramCache;
     vn::Params params;
     int maxChunk = 512;
@@ -70,13 +83,34 @@ public:
     juce::String macroLabels[8];
     juce::String presetName;
 
-    static constexpr int maxUndo = 24;
+    static constexpr int maxUndo = vn::UndoHistory::capacity;
 
 private:
+    /** A whole sound read from a saved state: plain values in canonical order (NaN where the
+        state has none), program index, name and labels. */
+    struct SoundRecord
+    {
+        std::vector<float> values;
+        int program = -1;
+        juce::String name;
+        juce::String labels[8];
+    };
+
+    // All of these expect soundLock to be held.
+    vn::UndoEntry currentSound();
+    void pushUndo();
+    void writeValue (juce::RangedAudioParameter&, float plain);
+    void writeDefaults();
+    void writeProgramValues (const vn::Preset&);
+    void writeValues (const std::vector<float>& plainOrNaN);
+    void publishSound (int program, const juce::String& name, const juce::String (&labels)[8]);
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    std::optional<SoundRecord> readSound (const juce::XmlElement&) const;
+
     // Serialises whole-sound changes (programs, undo, restores, sound operations) so their
     // parameter writes never interleave; the undo history is only touched under it.
     std::recursive_mutex soundLock;
-    std::atomic<int> undoCount { 0 };
+    qs::Rng rng;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VindraProcessor)
 };

@@ -1,5 +1,6 @@
 #include "editor/PresetBrowser.h"
 
+#include "core/UserSounds.h"
 #include "core/VindraProcessor.h"
 #include "editor/VindraContent.h"
 #include "editor/lang/Sprak.h"
@@ -7,46 +8,9 @@
 
 namespace browser
 {
-namespace
-{
-juce::File musicFolder()
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto dirsFile = home.getChildFile (".config/user-dirs.dirs");
-    const auto text = dirsFile.existsAsFile() ? dirsFile.loadFileAsString() : juce::String();
-
-    for (auto line : juce::StringArray::fromLines (text))
-    {
-        line = line.trimStart();
-        if (! line.startsWith ("XDG_MUSIC_DIR"))
-            continue;
-
-        line = line.replace ("$HOME", home.getFullPathName());
-        if (! line.containsChar ('='))
-            continue;
-
-        auto path = line.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (path.startsWithChar ('"') || path.startsWithChar ('\''))
-        {
-            path = path.substring (1);
-            if (path.endsWithChar ('"') || path.endsWithChar ('\''))
-                path = path.dropLastCharacters (1);
-        }
-
-        if (path.startsWithChar ('~'))
-            path = home.getFullPathName() + path.substring (1);
-
-        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
-            return juce::File (path);
-    }
-
-    return home.getChildFile ("Music");
-}
-} // namespace
-
 juce::File userFolder()
 {
-    return musicFolder().getChildFile ("Zelmora").getChildFile ("VINDRA Presets");
+    return vn::userSoundFolder();
 }
 
 juce::Array<juce::File> listUserSounds (const juce::File& folder)
@@ -54,7 +18,7 @@ juce::Array<juce::File> listUserSounds (const juce::File& folder)
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
     juce::Array<juce::File> sounds;
     for (const auto& f : files)
-        if (f.getFileName().endsWith (".vindra"))   // case-sensitive, unlike the wildcard
+        if (f.getFileName().endsWith (vn::userSoundExtension()))   // case-sensitive, unlike the wildcard
             sounds.add (f);
 
     std::sort (sounds.begin(), sounds.end(), [] (const juce::File& a, const juce::File& b)

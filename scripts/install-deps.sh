@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libgl-dev
     libgtest-dev googletest libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev sordi
-    xvfb xauth x11-utils xdotool imagemagick jalv jackd2 fonts-dejavu-core
+    xvfb xauth x11-utils xdotool imagemagick jalv libsuil-0-0 jackd2 fonts-dejavu-core
 )
 
 missing=()

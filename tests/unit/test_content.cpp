@@ -224,6 +224,30 @@ TEST_F (ContentPanel, UndoButtonFollowsTheUndoCount)
     EXPECT_TRUE (p.undoButton.isEnabled());
 }
 
+TEST_F (ContentPanel, RandomiseAndUndoButtonsReachTheProcessor)
+{
+    auto& p = *panel;
+    p.timerCallback();
+    const auto before = proc->apvts.copyState().createXml()->toString();
+
+    p.randomButton.triggerClick();
+    editortest::pumpMessages();
+    EXPECT_TRUE (proc->canUndo());
+    EXPECT_NE (proc->apvts.copyState().createXml()->toString(), before);
+    p.timerCallback();
+    EXPECT_TRUE (p.undoButton.isEnabled());
+
+    p.undoButton.triggerClick();
+    editortest::pumpMessages();
+    EXPECT_FALSE (proc->canUndo());
+    p.timerCallback();
+    EXPECT_FALSE (p.undoButton.isEnabled());
+
+    p.spinButton.triggerClick();
+    editortest::pumpMessages();
+    EXPECT_TRUE (proc->canUndo());
+}
+
 TEST_F (ContentPanel, LogoTurnsWithTheLevelEveryTick)
 {
     auto& p = *panel;

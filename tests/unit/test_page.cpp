@@ -168,6 +168,17 @@ TEST_F (PageKit, CardsGoBehindEverythingAndDiceSitInTheirCornerInFront)
     EXPECT_GT (page.getIndexOfChildComponent (&die), page.getIndexOfChildComponent (later));
 }
 
+TEST_F (PageKit, DiceClickRandomisesItsSection)
+{
+    auto* c = page.card ("DRIV", {});
+    page.dice (*c, "driv", PelkColours::concrete);
+    ASSERT_FALSE (proc.canUndo());
+
+    page.diceButtons[0].second->triggerClick();
+    editortest::pumpMessages();
+    EXPECT_TRUE (proc.canUndo()) << "the section was randomised as one undoable step";
+}
+
 TEST_F (PageKit, DiceTooltipIsTranslatedInEnglish)
 {
     sprak::laddat() = true;

@@ -1,0 +1,290 @@
+// Smoke test of the editor in a real LV2 host: the built bundle opened with its own UI in
+// jalv.gtk3 (the plug-in's X11 UI embedded through suil), on a JACK server with the dummy
+// backend, on the X display the test runs under (xvfb-run in CI). A screenshot of the host's
+// window must show the editor; quitting from the host's menu must close UI and instance cleanly.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+std::string readFile (const std::string& path)
+{
+    std::ifstream in (path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool isDirectory (const std::string& path)
+{
+    struct stat st {};
+    return ::stat (path.c_str(), &st) == 0 && S_ISDIR (st.st_mode);
+}
+
+bool exists (const std::string& path)
+{
+    struct stat st {};
+    return ::stat (path.c_str(), &st) == 0;
+}
+
+// A child process started with the test's environment plus some overrides; output to a file.
+class Child
+{
+public:
+    Child (std::vector<std::string> args, const std::map<std::string, std::string>& env, const std::string& outputFile)
+    {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (env.count (entry.substr (0, entry.find ('='))) == 0)
+                envStrings.push_back (entry);
+        }
+        for (const auto& [k, v] : env)
+            envStrings.push_back (k + "=" + v);
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : envStrings) envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int fd = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                ::dup2 (fd, 1);
+                ::dup2 (fd, 2);
+                ::close (fd);
+            }
+            ::setpgid (0, 0);
+            ::execvpe (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+    }
+
+    ~Child() { stop (SIGKILL, 2s); }
+
+    // The raw wait status once the child has ended within the time given, else nothing.
+    std::optional<int> waitFor (std::chrono::milliseconds timeout)
+    {
+        if (status)
+            return status;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (pid > 0)
+        {
+            int st = 0;
+            if (::waitpid (pid, &st, WNOHANG) == pid)
+            {
+                status = st;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for (20ms);
+        }
+        return status;
+    }
+
+    bool running() { return pid > 0 && ! waitFor (0ms); }
+
+    std::optional<int> stop (int signal, std::chrono::milliseconds timeout)
+    {
+        if (running())
+            ::kill (pid, signal);   // only the child this test started
+        return waitFor (timeout);
+    }
+
+    pid_t pid = -1;
+
+private:
+    std::optional<int> status;
+};
+
+bool exitedCleanly (const std::optional<int>& status)
+{
+    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (the test script runs ctest under xvfb-run)";
+
+        char pattern[] = "/tmp/vindra_window_XXXXXX";
+        ASSERT_NE (::mkdtemp (pattern), nullptr);
+        work = pattern;
+        home = work + "/home";
+        ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+
+        const std::string bundleDir = VINDRA_BUNDLE_DIR;
+        env = {
+            { "HOME", home },   // keeps the settings file and user folder away from the real home
+            { "LV2_PATH", bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2" },
+            { "JACK_DEFAULT_SERVER", "vindra_window_" + std::to_string (::getpid()) },
+            { "JACK_NO_AUDIO_RESERVATION", "1" },
+            { "JACK_NO_START_SERVER", "1" },
+            { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
+        };
+    }
+
+    void TearDown() override
+    {
+        if (! work.empty())
+            std::system (("rm -rf '" + work + "'").c_str());
+    }
+
+    // Runs a short tool to its end; its output, or nothing when it failed or hung.
+    std::optional<std::string> run (std::vector<std::string> args, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto out = work + "/tool.txt";
+        Child tool (std::move (args), env, out);
+        const auto status = tool.waitFor (timeout);
+        if (! exitedCleanly (status))
+            return std::nullopt;
+        return readFile (out);
+    }
+
+    std::string work, home;
+    std::map<std::string, std::string> env;
+};
+
+// Pixel counts of the colours that only the editor paints in such amounts.
+struct Histogram
+{
+    long ground = 0, panel = 0, sodium = 0, total = 0;
+};
+
+Histogram histogramOf (const std::string& text)
+{
+    Histogram h;
+    std::istringstream lines (text);
+    std::string line;
+    const std::regex row (R"(^\s*(\d+):.*(#[0-9A-Fa-f]{6}))");
+    std::smatch m;
+    while (std::getline (lines, line))
+    {
+        if (! std::regex_search (line, m, row))
+            continue;
+        const long count = std::stol (m[1]);
+        std::string colour = m[2];
+        for (auto& c : colour) c = (char) std::toupper ((unsigned char) c);
+        h.total += count;
+        if (colour == "#0E1014") h.ground += count;
+        if (colour == "#161A20") h.panel += count;
+        if (colour == "#FFB03A") h.sodium += count;
+    }
+    return h;
+}
+
+TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
+{
+    Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
+    ASSERT_TRUE (run ({ "jack_wait", "--wait", "--timeout", "15" }))
+        << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
+
+    Child jalv ({ "jalv.gtk3", VINDRA_LV2_URI }, env, work + "/jalv.log");
+
+    // The host's top-level window carries the plug-in's name.
+    std::string window;
+    for (int i = 0; i < 150 && window.empty() && jalv.running(); ++i)
+    {
+        if (auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^VINDRA$" }, 5s))
+            window = found->substr (0, found->find ('\n'));
+        else
+            std::this_thread::sleep_for (200ms);
+    }
+    ASSERT_FALSE (window.empty()) << "no VINDRA window appeared:\n" << readFile (work + "/jalv.log");
+    ASSERT_NE (readFile (work + "/jalv.log").find ("vindra:UI"), std::string::npos)
+        << "jalv did not load the plug-in's own UI:\n" << readFile (work + "/jalv.log");
+
+    // Let the editor paint, then photograph the host's window.
+    std::this_thread::sleep_for (2s);
+    const std::string shot = "editor_window.png";   // kept in the test's working folder
+    ASSERT_TRUE (run ({ "import", "-window", window, shot }));
+
+    const auto geometry = run ({ "xdotool", "getwindowgeometry", window });
+    ASSERT_TRUE (geometry);
+    EXPECT_NE (geometry->find ("1100x"), std::string::npos) << *geometry;
+
+    const auto histogramText = run ({ "convert", shot, "-format", "%c", "histogram:info:-" });
+    ASSERT_TRUE (histogramText);
+    const auto h = histogramOf (*histogramText);
+    // The panel ground fills most of the 1100 x 720 editor, the macro card is panel-coloured
+    // (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or foreign window has none.
+    EXPECT_GT (h.ground, 1100L * 720 * 4 / 10) << "screenshot " << shot;
+    EXPECT_GT (h.panel, 1076L * 88 / 2) << "screenshot " << shot;
+    EXPECT_GT (h.sodium, 100L * 36 / 2) << "screenshot " << shot;
+
+    // A real opening makes the user folder; nothing was clicked, so no settings were written.
+    EXPECT_TRUE (isDirectory (home + "/Music/Zelmora/VINDRA Presets"));
+    const auto settings = home + "/.config/Zelmora/QUELLSAL.settings";
+    EXPECT_FALSE (exists (settings));
+
+    // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
+    // choice is stored and the panel rebuilt in Swedish from the host-driven message loop.
+    const auto tree = run ({ "xwininfo", "-root", "-tree" });
+    ASSERT_TRUE (tree);
+    std::smatch at;
+    const std::regex editorWindow (R"(1100x720\+\d+\+\d+\s+\+(\d+)\+(\d+))");
+    std::string x, y;
+    for (auto it = std::sregex_iterator (tree->begin(), tree->end(), editorWindow); it != std::sregex_iterator(); ++it)
+        x = (*it)[1], y = (*it)[2];   // the innermost one is listed last
+    ASSERT_FALSE (x.empty()) << *tree;
+    run ({ "xdotool", "mousemove", std::to_string (std::stoi (x) + 219), std::to_string (std::stoi (y) + 25), "click", "1" });
+    std::this_thread::sleep_for (1500ms);
+    EXPECT_NE (readFile (settings).find ("name=\"sprak\" val=\"sv\""), std::string::npos) << readFile (settings);
+
+    const std::string swedishShot = "editor_window_sv.png";
+    ASSERT_TRUE (run ({ "import", "-window", window, swedishShot }));
+    // compare exits 1 when the pictures differ, so it runs as a plain child and its count is read.
+    Child comparison ({ "compare", "-metric", "AE", shot, swedishShot, "null:" }, env, work + "/compare.txt");
+    comparison.waitFor (20s);
+    const auto changedPixels = std::atol (readFile (work + "/compare.txt").c_str());
+    EXPECT_GT (changedPixels, 500) << "the rebuilt panel shows other texts";
+
+    // Quit through the host's menu (File, last item), as a user closes it.
+    run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
+    std::this_thread::sleep_for (500ms);
+    run ({ "xdotool", "key", "Up", "Return" });
+    auto status = jalv.waitFor (15s);
+    if (! status)
+    {
+        ADD_FAILURE() << "jalv did not quit from its menu; interrupting it";
+        status = jalv.stop (SIGINT, 15s);
+    }
+    const auto log = readFile (work + "/jalv.log");
+    EXPECT_TRUE (exitedCleanly (status)) << log;
+    for (const char* bad : { "Segmentation", "Aborted", "Leaked", "JUCE Assertion" })
+        EXPECT_EQ (log.find (bad), std::string::npos) << bad << "\n" << log;
+
+    EXPECT_TRUE (jack.stop (SIGTERM, 10s).has_value()) << readFile (work + "/jackd.log");
+}
+} // namespace
