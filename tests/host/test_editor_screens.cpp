@@ -3,7 +3,8 @@
 // (xvfb-run). For each language (chosen through the settings file before the host starts) the
 // three page tabs are clicked and the editor's window photographed. The six pictures are kept
 // in "editor_screens" next to the test binary; each must show a painted editor, and no two may
-// look alike outside the animated logo and level box.
+// look alike outside the animated logo and level box. A click on the logo opens the about
+// card (photographed too) and a click on the card closes it.
 
 #include <gtest/gtest.h>
 
@@ -294,11 +295,7 @@ protected:
             std::this_thread::sleep_for (1s);
 
             const auto name = std::string (language) + "_" + pages[tab];
-            const auto png = shots + "/" + name + ".png";
-            const auto ppm = work + "/" + name + ".ppm";
-            ASSERT_TRUE (run ({ "import", "-window", editor->id, png })) << name;
-            ASSERT_TRUE (run ({ "convert", png, "-alpha", "off", "-depth", "8", "ppm:" + ppm })) << name;
-            auto picture = readPpm (ppm);
+            auto picture = shoot (*editor, name);
             ASSERT_TRUE (picture) << name;
             EXPECT_EQ (picture->width, 1100) << name;
             EXPECT_EQ (picture->height, 720) << name;
@@ -306,9 +303,36 @@ protected:
             names.push_back (name);
         }
 
+        // The logo opens the about card over the whole panel; a click anywhere closes it again.
+        const auto aboutName = std::string (language) + "_om";
+        click (*editor, 127, 35);
+        std::this_thread::sleep_for (1s);
+        auto about = shoot (*editor, aboutName);
+        ASSERT_TRUE (about) << aboutName;
+        click (*editor, 600, 400);
+        std::this_thread::sleep_for (1s);
+        auto closed = shoot (*editor, std::string (language) + "_closed");
+        ASSERT_TRUE (closed);
+        // Dimmed: almost every pixel differs from the page beneath; closed: the page is back.
+        EXPECT_GT (differingPixels (*about, pictures.back()), 1100L * 720 / 2) << aboutName;
+        EXPECT_LT (differingPixels (*closed, pictures.back()), 200) << aboutName;
+        aboutPictures.push_back (std::move (*about));
+
         jalv.stop (SIGINT, 15s);
         jalv.stop (SIGKILL, 5s);
     }
+
+    // Photographs the editor into the screenshot folder and reads the picture back.
+    std::optional<Picture> shoot (const EditorWindow& editor, const std::string& name)
+    {
+        const auto png = shots + "/" + name + ".png";
+        const auto ppm = work + "/" + name + ".ppm";
+        if (! run ({ "import", "-window", editor.id, png }) || ! run ({ "convert", png, "-alpha", "off", "-depth", "8", "ppm:" + ppm }))
+            return std::nullopt;
+        return readPpm (ppm);
+    }
+
+    std::vector<Picture> aboutPictures;
 
     std::string work, home, shots;
     std::map<std::string, std::string> env;
@@ -337,6 +361,10 @@ TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
     for (size_t i = 0; i < pictures.size(); ++i)
         for (size_t j = i + 1; j < pictures.size(); ++j)
             EXPECT_GT (differingPixels (pictures[i], pictures[j]), 1000) << names[i] << " and " << names[j] << " look alike";
+
+    // The about card tells its story in the language in force.
+    ASSERT_EQ (aboutPictures.size(), 2u);
+    EXPECT_GT (differingPixels (aboutPictures[0], aboutPictures[1]), 5000) << "about card the same in both languages";
 
     std::cout << "screenshots in " << shots << std::endl;
     jack.stop (SIGTERM, 10s);
