@@ -1,6 +1,6 @@
 // Screenshots of the finished editor in a real LV2 host: the bundle opened with its own UI in
-// jalv.gtk3 on a JACK server with the dummy backend, on the X display the test runs under
-// (xvfb-run). For each language (chosen through the settings file before the host starts) the
+// jalv.gtk3 on a JACK server with the dummy backend, on a virtual X display (Xvfb) the test
+// starts for itself. For each language (chosen through the settings file before the host starts) the
 // three page tabs are clicked and the editor's window photographed. The six pictures are kept
 // in "editor_screens" next to the test binary; each must show a painted editor, and no two may
 // look alike outside the animated logo and level box. A click on the logo opens the about
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -196,9 +197,6 @@ class EditorScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
         char pattern[] = "/tmp/vindra_screens_XXXXXX";
         ASSERT_NE (::mkdtemp (pattern), nullptr);
         work = pattern;
@@ -217,10 +215,28 @@ protected:
             { "JACK_NO_START_SERVER", "1" },
             { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
         };
+
+        // A virtual display of its own: the clicks and pictures cannot meet another test's
+        // window, whatever else runs at the same time.
+        display = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" },
+                                           env, work + "/xvfb.log");
+        std::string number;
+        for (int i = 0; i < 250 && number.empty() && display->running(); ++i)
+        {
+            std::this_thread::sleep_for (20ms);
+            const auto log = readFile (work + "/xvfb.log");
+            std::smatch m;
+            if (std::regex_search (log, m, std::regex (R"(^(\d+)\n)")))
+                number = m[1];
+        }
+        ASSERT_FALSE (number.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
+        env["DISPLAY"] = ":" + number;
     }
 
     void TearDown() override
     {
+        if (display)
+            display->stop (SIGTERM, 5s);
         if (! work.empty())
             std::system (("rm -rf '" + work + "'").c_str());
     }
@@ -336,6 +352,7 @@ protected:
 
     std::string work, home, shots;
     std::map<std::string, std::string> env;
+    std::unique_ptr<Child> display;
 };
 
 TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
