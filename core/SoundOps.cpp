@@ -156,7 +156,7 @@ void VindraProcessor::randomise (const juce::String& section)
     juce::String name, labels[8];
     {
         const juce::ScopedLock sl (nameLock);
-        name = presetName.endsWith (slumpSuffix) ? presetName : presetName + slumpSuffix;
+        name = presetName.endsWith (slumpSuffix) ? presetName : (presetName + slumpSuffix).trimStart();
         for (int k = 0; k < 8; ++k)
             labels[k] = macroLabels[k];
     }

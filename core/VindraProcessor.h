@@ -75,6 +75,8 @@ public:
     vn::Synth synth;
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> presetSerial { 0 };
+    // The sound before each undoable operation. Touched only under soundLock; other threads ask
+    // canUndo(), which reads the published count.
     vn::UndoHistory undoHistory;
     vn::ParamCache paramCache;
     vn::Params params;

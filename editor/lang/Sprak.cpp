@@ -90,6 +90,9 @@ void oversattAllt (juce::Component& c)
 
     if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
     {
+        // Read before the items change: the box counts an item as selected only while its text shows.
+        const int selected = box->getSelectedId();
+
         // Straight through the item list: ids stay, and a duplicated id cannot redirect a change.
         for (juce::PopupMenu::MenuItemIterator it (*box->getRootMenu(), true); it.next();)
         {
@@ -100,8 +103,13 @@ void oversattAllt (juce::Component& c)
 
         box->setTextWhenNothingSelected (tr (box->getTextWhenNothingSelected()));
         box->setTextWhenNoChoicesAvailable (tr (box->getTextWhenNoChoicesAvailable()));
-        // The translated shown text equals its translated item, so the selection stays, silently.
-        box->setText (tr (box->getText()), juce::dontSendNotification);
+
+        // Reselect by id rather than by text: two items can translate to the same English text
+        // ("KLANG" and "TON" both give "TONE"), and a match by text would silently pick the first.
+        if (selected != 0)
+            box->setSelectedId (selected, juce::dontSendNotification);
+        else
+            box->setText (tr (box->getText()), juce::dontSendNotification);
     }
 
     if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (&c))

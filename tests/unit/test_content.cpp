@@ -166,6 +166,34 @@ TEST_F (ContentPanel, LevelBarColourAndWidth)
     }
 }
 
+TEST_F (ContentPanel, LevelBarIsDrawnFromThePublishedLevel)
+{
+    // Sample the bar's middle row just inside its left end and near its right end (1007..1085).
+    auto sample = [&] (float level)
+    {
+        proc->synth.meterLevel = level;
+        auto image = snapshot (panel->voicesBox);
+        return std::make_pair (image.getPixelAt (5, 4), image.getPixelAt (78, 4));
+    };
+    const auto background = PelkColours::raised;
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) < 12 && std::abs (a.getGreen() - b.getGreen()) < 12 && std::abs (a.getBlue() - b.getBlue()) < 12;
+    };
+
+    const auto silent = sample (0.0f);
+    EXPECT_TRUE (near (silent.first, background));
+    EXPECT_TRUE (near (silent.second, background));
+
+    const auto half = sample (0.5f);
+    EXPECT_TRUE (near (half.first, background.overlaidWith (PelkColours::cold.withAlpha (0.85f))));
+    EXPECT_TRUE (near (half.second, background));
+
+    const auto loud = sample (1.5f);
+    EXPECT_TRUE (near (loud.first, background.overlaidWith (PelkColours::concrete.withAlpha (0.85f))));
+    EXPECT_TRUE (near (loud.second, background.overlaidWith (PelkColours::concrete.withAlpha (0.85f))));
+}
+
 TEST_F (ContentPanel, ProgramChangeOnAnotherThreadReachesTheBoxesWithinOneTick)
 {
     auto& p = *panel;

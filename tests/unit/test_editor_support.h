@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -35,8 +36,9 @@ protected:
         if (const char* h = std::getenv ("HOME"))
             savedHome = h;
 
+        // ctest runs tests as parallel processes: the process id keeps their homes apart.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vindra_editor_home", {}, false);
+                   .getNonexistentChildFile ("vindra_editor_home_" + juce::String ((int) ::getpid()), {}, false);
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         sprak::sattHemkatalog (home);

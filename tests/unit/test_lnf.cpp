@@ -1,4 +1,5 @@
 #include "editor/DiceButton.h"
+#include "editor/Fonts.h"
 #include "editor/PelkColours.h"
 #include "editor/PelkLnF.h"
 #include "editor/lang/Sprak.h"
@@ -287,6 +288,7 @@ TEST (PelkLnF, ColourTableFontsAndComboTextPlace)
         EXPECT_FLOAT_EQ (f.getHeight(), fontHeight);
         EXPECT_TRUE (f.isBold());
     }
+    EXPECT_FLOAT_EQ (PelkFonts::bold (46.0f, 0.8f).getHorizontalScale(), 0.8f);
     EXPECT_FLOAT_EQ (lnf.getPopupMenuFont().getHeight(), 14.0f);
     EXPECT_FALSE (lnf.getPopupMenuFont().isBold());
 

@@ -485,6 +485,41 @@ TEST_F (SprakTest, OversattAlltTranslatesStoredTextsAndKeepsSelections)
     EXPECT_EQ (t.changes, 0);
 }
 
+TEST_F (SprakTest, OversattAlltKeepsTheSelectedItemWhenTwoItemsTranslateAlike)
+{
+    // User sounds may carry any name; "KLANG" and "TON" both become "TONE".
+    juce::ComboBox box;
+    box.addItem ("KLANG", 1);
+    box.addItem ("TON", 2);
+    box.addItem ("Eget ljud", 3);
+    int changes = 0;
+    box.onChange = [&] { ++changes; };
+
+    for (int id : { 2, 1, 3 })
+    {
+        setMode (false, false);
+        box.changeItemText (1, "KLANG");
+        box.changeItemText (2, "TON");
+        box.setSelectedId (id, juce::dontSendNotification);
+
+        setMode (true, true);
+        sprak::oversattAllt (box);
+        pumpMessages();
+        EXPECT_EQ (box.getSelectedId(), id);
+        EXPECT_EQ (box.getText(), box.getItemText (id - 1));
+    }
+    EXPECT_EQ (box.getItemText (0), "TONE");
+    EXPECT_EQ (box.getItemText (1), "TONE");
+    EXPECT_EQ (changes, 0);
+
+    // A typed text that matches no item is translated as text.
+    box.setEditableText (true);
+    box.setText ("Kategori", juce::dontSendNotification);
+    sprak::oversattAllt (box);
+    EXPECT_EQ (box.getText(), "Category");
+    EXPECT_EQ (box.getSelectedId(), 0);
+}
+
 TEST_F (SprakTest, OversattAlltDoesNothingOutsideEnglishMode)
 {
     for (auto [loaded, english] : { std::pair { false, true }, { true, false } })
