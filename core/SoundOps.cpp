@@ -93,6 +93,7 @@ const std::map<juce::String, Card>& cards()
 // route never mutes or detunes the sound.
 const std::vector<int> slotDestinations { 1, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 25, 26 };
 constexpr int firstFilterCutoffDest = 13, secondFilterCutoffDest = 15;
+constexpr float maxSlotAmount = 0.35f;
 
 const juce::String slumpSuffix (" (slump)"), snurradSuffix (" (snurrad)");
 } // namespace
@@ -134,7 +135,7 @@ void VindraProcessor::randomise (const juce::String& section)
             {
                 source = 1 + (int) (rng.nextFloat() * 11.0f); // ENV 2 .. AMP-ENV, never a macro
                 dest = slotDestinations[(size_t) (rng.nextFloat() * (float) slotDestinations.size())];
-                amount = -0.35f + 0.7f * rng.nextFloat();
+                amount = maxSlotAmount * (2.0f * rng.nextFloat() - 1.0f);
                 if (dest == firstFilterCutoffDest || dest == secondFilterCutoffDest)
                     amount = std::abs (amount); // never closes a filter
             }
@@ -189,10 +190,12 @@ void VindraProcessor::spin (float amount)
     for (int s = 0; s < vn::numSlots; ++s)
         if (auto* param = apvts.getParameter (vn::mid (s, "mangd")))
         {
-            // Only routes the program made are varied; an unused slot stays silent.
+            // Only routes the program made are varied, and never deeper than the program or the
+            // randomise limit allow; an unused slot stays silent.
             const float now = param->convertFrom0to1 (param->getValue());
+            const float depth = juce::jmax (std::abs (now), maxSlotAmount);
             if (now != 0.0f)
-                writeValue (*param, juce::jlimit (-1.0f, 1.0f, now * (1.0f + amount * (2.0f * rng.nextFloat() - 1.0f))));
+                writeValue (*param, juce::jlimit (-depth, depth, now * (1.0f + amount * (2.0f * rng.nextFloat() - 1.0f))));
         }
 
     juce::String labels[8];

@@ -1,7 +1,9 @@
 // Smoke test of the editor in a real LV2 host: the built bundle opened with its own UI in
 // jalv.gtk3 (the plug-in's X11 UI embedded through suil), on a JACK server with the dummy
 // backend, on the X display the test runs under (xvfb-run in CI). A screenshot of the host's
-// window must show the editor; quitting from the host's menu must close UI and instance cleanly.
+// window must show the editor; a click on the language button must store the choice and rebuild
+// the panel; a host resize must scale it; quitting from the host's menu must close UI and
+// instance cleanly.
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,21 @@ Histogram histogramOf (const std::string& text)
     return h;
 }
 
+// Retries a check until it holds or the time is up (the UI paints and resizes on its own timers).
+template <typename Check>
+bool eventually (Check check, std::chrono::milliseconds timeout = 15s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        if (check())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (250ms);
+    }
+}
+
 TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 {
     Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
@@ -225,23 +242,27 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     ASSERT_NE (readFile (work + "/jalv.log").find ("vindra:UI"), std::string::npos)
         << "jalv did not load the plug-in's own UI:\n" << readFile (work + "/jalv.log");
 
-    // Let the editor paint, then photograph the host's window.
-    std::this_thread::sleep_for (2s);
+    // Photograph the host's window once the editor has painted.
     const std::string shot = "editor_window.png";   // kept in the test's working folder
-    ASSERT_TRUE (run ({ "import", "-window", window, shot }));
+    auto histogramOfShot = [&] (const std::string& file)
+    {
+        if (! run ({ "import", "-window", window, file }))
+            return Histogram {};
+        return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
+    };
+    // The panel ground fills most of the 1100 x 720 editor, the macro card is panel-coloured
+    // (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or foreign window has none.
+    auto looksLikeTheEditor = [] (const Histogram& h, long area)
+    {
+        return h.ground > area * 4 / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
+    };
+    Histogram h;
+    EXPECT_TRUE (eventually ([&] { h = histogramOfShot (shot); return looksLikeTheEditor (h, 1100L * 720); }))
+        << "screenshot " << shot << ": ground " << h.ground << ", panel " << h.panel << ", amber " << h.sodium;
 
     const auto geometry = run ({ "xdotool", "getwindowgeometry", window });
     ASSERT_TRUE (geometry);
     EXPECT_NE (geometry->find ("1100x"), std::string::npos) << *geometry;
-
-    const auto histogramText = run ({ "convert", shot, "-format", "%c", "histogram:info:-" });
-    ASSERT_TRUE (histogramText);
-    const auto h = histogramOf (*histogramText);
-    // The panel ground fills most of the 1100 x 720 editor, the macro card is panel-coloured
-    // (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or foreign window has none.
-    EXPECT_GT (h.ground, 1100L * 720 * 4 / 10) << "screenshot " << shot;
-    EXPECT_GT (h.panel, 1076L * 88 / 2) << "screenshot " << shot;
-    EXPECT_GT (h.sodium, 100L * 36 / 2) << "screenshot " << shot;
 
     // A real opening makes the user folder; nothing was clicked, so no settings were written.
     EXPECT_TRUE (isDirectory (home + "/Music/Zelmora/VINDRA Presets"));
@@ -252,27 +273,48 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     // choice is stored and the panel rebuilt in Swedish from the host-driven message loop.
     const auto tree = run ({ "xwininfo", "-root", "-tree" });
     ASSERT_TRUE (tree);
-    std::smatch at;
     const std::regex editorWindow (R"(1100x720\+\d+\+\d+\s+\+(\d+)\+(\d+))");
     std::string x, y;
     for (auto it = std::sregex_iterator (tree->begin(), tree->end(), editorWindow); it != std::sregex_iterator(); ++it)
         x = (*it)[1], y = (*it)[2];   // the innermost one is listed last
     ASSERT_FALSE (x.empty()) << *tree;
     run ({ "xdotool", "mousemove", std::to_string (std::stoi (x) + 219), std::to_string (std::stoi (y) + 25), "click", "1" });
-    std::this_thread::sleep_for (1500ms);
-    EXPECT_NE (readFile (settings).find ("name=\"sprak\" val=\"sv\""), std::string::npos) << readFile (settings);
+    EXPECT_TRUE (eventually ([&] { return readFile (settings).find ("name=\"sprak\" val=\"sv\"") != std::string::npos; }))
+        << readFile (settings);
 
     const std::string swedishShot = "editor_window_sv.png";
-    ASSERT_TRUE (run ({ "import", "-window", window, swedishShot }));
-    // compare exits 1 when the pictures differ, so it runs as a plain child and its count is read.
-    Child comparison ({ "compare", "-metric", "AE", shot, swedishShot, "null:" }, env, work + "/compare.txt");
-    comparison.waitFor (20s);
-    const auto changedPixels = std::atol (readFile (work + "/compare.txt").c_str());
-    EXPECT_GT (changedPixels, 500) << "the rebuilt panel shows other texts";
+    long changedPixels = 0;
+    EXPECT_TRUE (eventually ([&]
+    {
+        if (! run ({ "import", "-window", window, swedishShot }))
+            return false;
+        // compare exits 1 when the pictures differ, so it runs as a plain child and its count is read.
+        Child comparison ({ "compare", "-metric", "AE", shot, swedishShot, "null:" }, env, work + "/compare.txt");
+        comparison.waitFor (20s);
+        changedPixels = std::atol (readFile (work + "/compare.txt").c_str());
+        return changedPixels > 500;
+    })) << "the rebuilt panel shows other texts; changed pixels " << changedPixels;
+
+    // The host resizes its window (kept inside Xvfb's default 1280 x 1024 screen): the editor
+    // follows at scale 1.15, 1265 x 828, under the host's 25-pixel menu bar.
+    run ({ "xdotool", "windowsize", window, "1265", "853" });
+    std::string resizedTree;
+    EXPECT_TRUE (eventually ([&]
+    {
+        resizedTree = run ({ "xwininfo", "-root", "-tree" }).value_or ("");
+        return resizedTree.find ("1265x828+0+0") != std::string::npos;
+    })) << resizedTree;
+    // 1.32 times the area at scale 1.15; edges and text antialias, so amber grows a little less.
+    Histogram large;
+    EXPECT_TRUE (eventually ([&]
+    {
+        large = histogramOfShot ("editor_window_large.png");
+        return large.ground > h.ground * 5 / 4 && large.sodium > h.sodium * 11 / 10;
+    })) << "ground " << large.ground << " vs " << h.ground << ", amber " << large.sodium << " vs " << h.sodium;
 
     // Quit through the host's menu (File, last item), as a user closes it.
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
-    std::this_thread::sleep_for (500ms);
+    std::this_thread::sleep_for (1s);
     run ({ "xdotool", "key", "Up", "Return" });
     auto status = jalv.waitFor (15s);
     if (! status)

@@ -175,7 +175,7 @@ TEST (PresetOps, UndoRestoresValuesNameLabelsAndProgram)
     EXPECT_EQ (p.presetSerial.load(), serialAfter);
 }
 
-TEST (PresetOps, ConcurrentApplicationsAndUndoNeverTearTheSound)
+TEST (PresetOps, ConcurrentApplicationsUndoAndRestoresNeverTearTheSound)
 {
     ScopedBank bank (numberedBank (40));
     VindraProcessor p;
@@ -207,10 +207,26 @@ TEST (PresetOps, ConcurrentApplicationsAndUndoNeverTearTheSound)
             ++snapshots;
         }
     };
+    // Host restores of whole saved sounds run alongside, as from a host's state thread.
+    std::vector<juce::MemoryBlock> saved;
+    {
+        VindraProcessor other;
+        for (int k : { 5, 17, 33 })
+        {
+            other.applyPreset (k);
+            saved.push_back (stateOf (other));
+        }
+    }
+    auto restorer = [&]
+    {
+        for (int i = 0; i < 100; ++i)
+            restore (p, saved[(size_t) i % saved.size()]);
+    };
     std::thread r (reader);
-    std::thread a (worker, 1), b (worker, 2);
+    std::thread a (worker, 1), b (worker, 2), c (restorer);
     a.join();
     b.join();
+    c.join();
     done = true;
     r.join();
 

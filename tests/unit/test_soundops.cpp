@@ -260,3 +260,21 @@ TEST (SoundOps, RandomAndSpunSoundsAreAudibleAndFinite)
         EXPECT_TRUE (std::isfinite (s) && s > audible) << "spin of " << spun.getPresetName() << ": peak " << s;
     }
 }
+
+TEST (SoundOps, SpinKeepsRoutesWithinTheirDepth)
+{
+    vn::Preset routed = numberedProgram (0);
+    routed.values.insert (routed.values.end(), { { "m1_kalla", 3.0f }, { "m1_mal", 13.0f }, { "m1_mangd", 0.2f },
+                                                 { "m2_kalla", 4.0f }, { "m2_mal", 19.0f }, { "m2_mangd", -0.8f } });
+    ScopedBank bank ({ routed });
+    for (uint32_t seed = 1; seed <= 50; ++seed)
+    {
+        VindraProcessor p;
+        p.seedRandom (seed);
+        p.spin (1.0f);
+        EXPECT_LE (std::abs (plain (p, "m1_mangd")), 0.35f + 1e-6f); // up to the parameter's own rounding
+        EXPECT_LE (std::abs (plain (p, "m2_mangd")), 0.8f + 1e-6f);
+        EXPECT_EQ (plain (p, "m3_mangd"), 0.0f);
+        EXPECT_EQ (plain (p, "m2_mal"), 19.0f); // routes themselves stay
+    }
+}
