@@ -250,11 +250,11 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
             return Histogram {};
         return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
     };
-    // The panel ground fills most of the 1100 x 720 editor, the macro card is panel-coloured
+    // The panel ground shows around the cards (the engine page covers most of it), the macro card is panel-coloured
     // (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or foreign window has none.
     auto looksLikeTheEditor = [] (const Histogram& h, long area)
     {
-        return h.ground > area * 4 / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
+        return h.ground > area / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
     };
     Histogram h;
     EXPECT_TRUE (eventually ([&] { h = histogramOfShot (shot); return looksLikeTheEditor (h, 1100L * 720); }))

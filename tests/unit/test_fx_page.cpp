@@ -4,6 +4,9 @@
 
 #include "test_editor_support.h"
 
+#include <set>
+#include <string>
+
 namespace
 {
 using editortest::utf8;
@@ -167,6 +170,39 @@ TEST_F (FxPageTest, CardsDiceAndSubtitles)
 
     // The MASTER card ends at the page's right edge.
     EXPECT_EQ (page->masterCard->getRight(), 1090);
+}
+
+// Each die draws its own effect's parameters and nothing else.
+TEST_F (FxPageTest, DiceRandomiseTheirOwnEffect)
+{
+    struct Recorder : juce::AudioProcessorListener
+    {
+        explicit Recorder (VindraProcessor& p) : proc (p) { proc.addListener (this); }
+        ~Recorder() override { proc.removeListener (this); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (proc.getParameters()[index]))
+                paramIds.insert (withId->paramID.toStdString());
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        VindraProcessor& proc;
+        std::set<std::string> paramIds;
+    };
+
+    const char* const prefixes[] = { "ch_", "dl_", "rv_" };
+    const char* const titles[] = { "CHORUS", "DELAY", "REVERB" };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (prefixes[i]);
+        auto& die = *page->diceButtons[i].second;
+        EXPECT_EQ (die.getTooltip(), "Slumpa " + juce::String (titles[i]) + utf8 (" inom gränser som låter bra. ÅNGRA tar tillbaka."));
+
+        Recorder rec (*proc);
+        die.onClick();
+        EXPECT_FALSE (rec.paramIds.empty());
+        for (const auto& id : rec.paramIds)
+            EXPECT_EQ (id.rfind (prefixes[i], 0), 0u) << id;
+    }
 }
 
 TEST_F (FxPageTest, HelpTextInBothLanguages)
