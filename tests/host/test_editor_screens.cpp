@@ -358,8 +358,15 @@ protected:
 TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
 {
     Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
-    ASSERT_TRUE (run ({ "jack_wait", "--wait", "--timeout", "15" }))
-        << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
+    // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
+    bool jackUp = false;
+    for (int i = 0; i < 10 && ! jackUp && jack.running(); ++i)
+    {
+        jackUp = run ({ "jack_wait", "--wait", "--timeout", "15" }).has_value();
+        if (! jackUp)
+            std::this_thread::sleep_for (300ms);
+    }
+    ASSERT_TRUE (jackUp) << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
 
     std::vector<Picture> pictures;
     std::vector<std::string> names;
