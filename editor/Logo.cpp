@@ -4,6 +4,8 @@
 #include "editor/PelkColours.h"
 #include "editor/lang/Sprak.h"
 
+#include <cmath>
+
 void Logo::mouseEnter (const juce::MouseEvent&)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -13,6 +15,20 @@ void Logo::mouseUp (const juce::MouseEvent&)
 {
     if (onClick)
         onClick();
+}
+
+void Logo::advance (float meterLevel)
+{
+    constexpr float fullTurn = juce::MathConstants<float>::twoPi;
+    phase += meterLevel * 0.25f + 0.02f;
+    if (phase >= fullTurn || phase < 0.0f)
+    {
+        phase = std::fmod (phase, fullTurn);
+        if (phase < 0.0f)
+            phase += fullTurn;
+        if (phase >= fullTurn)   // fmod's result can round up to a full turn
+            phase = 0.0f;
+    }
 }
 
 void Logo::paint (juce::Graphics& g)

@@ -15,6 +15,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // One tick of the panel's timer: turns the blades by level * 0.25 + 0.02 radians. The phase
+    // is kept within one full turn, so the step never drowns in a growing float and the blades
+    // keep turning however long the editor stays open.
+    void advance (float meterLevel);
+
     std::function<void()> onClick;
-    float phase = 0.0f;   // blade rotation in radians
+    float phase = 0.0f;   // blade rotation in radians, 0 <= phase < 2 pi
 };

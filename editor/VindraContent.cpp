@@ -199,7 +199,7 @@ void VindraContent::timerCallback()
     // The atomic count, never the history itself: a push may be running on the host's thread.
     undoButton.setEnabled (proc.canUndo());
 
-    logo.phase += proc.synth.meterLevel.load() * 0.25f + 0.02f;
+    logo.advance (proc.synth.meterLevel.load());
     logo.repaint();
     repaint (voicesBox);
 }

@@ -1,0 +1,396 @@
+// Screenshots of the finished editor in a real LV2 host: the bundle opened with its own UI in
+// jalv.gtk3 on a JACK server with the dummy backend, on a virtual X display (Xvfb) the test
+// starts for itself. For each language (chosen through the settings file before the host starts) the
+// three page tabs are clicked and the editor's window photographed. The six pictures are kept
+// in "editor_screens" next to the test binary; each must show a painted editor, and no two may
+// look alike outside the animated logo and level box. A click on the logo opens the about
+// card (photographed too) and a click on the card closes it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+std::string readFile (const std::string& path)
+{
+    std::ifstream in (path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child process started with the test's environment plus some overrides; output to a file.
+class Child
+{
+public:
+    Child (std::vector<std::string> args, const std::map<std::string, std::string>& env, const std::string& outputFile)
+    {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (env.count (entry.substr (0, entry.find ('='))) == 0)
+                envStrings.push_back (entry);
+        }
+        for (const auto& [k, v] : env)
+            envStrings.push_back (k + "=" + v);
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : envStrings) envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int fd = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                ::dup2 (fd, 1);
+                ::dup2 (fd, 2);
+                ::close (fd);
+            }
+            ::setpgid (0, 0);
+            ::execvpe (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+    }
+
+    ~Child() { stop (SIGKILL, 2s); }
+
+    std::optional<int> waitFor (std::chrono::milliseconds timeout)
+    {
+        if (status)
+            return status;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (pid > 0)
+        {
+            int st = 0;
+            if (::waitpid (pid, &st, WNOHANG) == pid)
+            {
+                status = st;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for (20ms);
+        }
+        return status;
+    }
+
+    bool running() { return pid > 0 && ! waitFor (0ms); }
+
+    std::optional<int> stop (int signal, std::chrono::milliseconds timeout)
+    {
+        if (running())
+            ::kill (pid, signal);   // only the child this test started
+        return waitFor (timeout);
+    }
+
+    pid_t pid = -1;
+
+private:
+    std::optional<int> status;
+};
+
+bool exitedCleanly (const std::optional<int>& status)
+{
+    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+}
+
+// An 8-bit RGB picture read from a binary PPM.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    std::array<unsigned char, 3> at (int x, int y) const
+    {
+        const auto* p = &rgb[((size_t) y * (size_t) width + (size_t) x) * 3];
+        return { p[0], p[1], p[2] };
+    }
+};
+
+std::optional<Picture> readPpm (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Picture p;
+    if (! (in >> magic >> p.width >> p.height >> maxValue) || magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0)
+        return std::nullopt;
+    in.get();   // the single blank after the header
+    p.rgb.resize ((size_t) p.width * (size_t) p.height * 3);
+    if (! in.read (reinterpret_cast<char*> (p.rgb.data()), (std::streamsize) p.rgb.size()))
+        return std::nullopt;
+    return p;
+}
+
+// Editor areas that animate on their own (the turning logo, the level bar and voice count).
+bool animated (int x, int y)
+{
+    const bool inLogo = x >= 12 && x < 242 && y >= 8 && y < 62;
+    const bool inLevel = x >= 1004 && x < 1088 && y >= 18 && y < 46;
+    return inLogo || inLevel;
+}
+
+long differingPixels (const Picture& a, const Picture& b)
+{
+    long n = 0;
+    for (int y = 0; y < std::min (a.height, b.height); ++y)
+        for (int x = 0; x < std::min (a.width, b.width); ++x)
+            if (! animated (x, y) && a.at (x, y) != b.at (x, y))
+                ++n;
+    return n;
+}
+
+// Distinct colours, and the share of the most common one.
+std::pair<size_t, double> colourSpread (const Picture& p)
+{
+    std::map<unsigned, long> counts;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            const auto c = p.at (x, y);
+            ++counts[(unsigned) c[0] << 16 | (unsigned) c[1] << 8 | c[2]];
+        }
+    long most = 0;
+    for (const auto& [c, n] : counts)
+        most = std::max (most, n);
+    return { counts.size(), (double) most / ((double) p.width * p.height) };
+}
+
+std::string directoryOfThisTest()
+{
+    char path[4096] = {};
+    const auto n = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+    const std::string exe (path, n > 0 ? (size_t) n : 0);
+    return exe.empty() ? std::string (".") : exe.substr (0, exe.find_last_of ('/'));
+}
+
+class EditorScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vindra_screens_XXXXXX";
+        ASSERT_NE (::mkdtemp (pattern), nullptr);
+        work = pattern;
+        home = work + "/home";
+        ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+
+        shots = directoryOfThisTest() + "/editor_screens";
+        ::mkdir (shots.c_str(), 0755);
+
+        const std::string bundleDir = VINDRA_BUNDLE_DIR;
+        env = {
+            { "HOME", home },   // the settings file and user folder stay in the test's own home
+            { "LV2_PATH", bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2" },
+            { "JACK_DEFAULT_SERVER", "vindra_screens_" + std::to_string (::getpid()) },
+            { "JACK_NO_AUDIO_RESERVATION", "1" },
+            { "JACK_NO_START_SERVER", "1" },
+            { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
+        };
+
+        // A virtual display of its own: the clicks and pictures cannot meet another test's
+        // window, whatever else runs at the same time.
+        display = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" },
+                                           env, work + "/xvfb.log");
+        std::string number;
+        for (int i = 0; i < 250 && number.empty() && display->running(); ++i)
+        {
+            std::this_thread::sleep_for (20ms);
+            const auto log = readFile (work + "/xvfb.log");
+            std::smatch m;
+            if (std::regex_search (log, m, std::regex (R"(^(\d+)\n)")))
+                number = m[1];
+        }
+        ASSERT_FALSE (number.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
+        env["DISPLAY"] = ":" + number;
+    }
+
+    void TearDown() override
+    {
+        if (display)
+            display->stop (SIGTERM, 5s);
+        if (! work.empty())
+            std::system (("rm -rf '" + work + "'").c_str());
+    }
+
+    std::optional<std::string> run (std::vector<std::string> args, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto out = work + "/tool.txt";
+        Child tool (std::move (args), env, out);
+        if (! exitedCleanly (tool.waitFor (timeout)))
+            return std::nullopt;
+        return readFile (out);
+    }
+
+    // The language the editor reads when it opens.
+    void chooseLanguage (const char* code)
+    {
+        const auto folder = home + "/.config";
+        ::mkdir (folder.c_str(), 0755);
+        ::mkdir ((folder + "/Zelmora").c_str(), 0755);
+        std::ofstream (folder + "/Zelmora/QUELLSAL.settings")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"sprak\" val=\"" << code << "\"/>\n</PROPERTIES>\n";
+    }
+
+    struct EditorWindow
+    {
+        std::string id;   // the X window the plug-in's editor paints into
+        int x = 0, y = 0; // its top-left corner on the screen
+    };
+
+    // The innermost 1100 x 720 window of the display: the embedded editor.
+    std::optional<EditorWindow> findEditor()
+    {
+        const auto tree = run ({ "xwininfo", "-root", "-tree" });
+        if (! tree)
+            return std::nullopt;
+        const std::regex line (R"((0x[0-9a-fA-F]+)[^\n]*?1100x720\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+        std::optional<EditorWindow> found;
+        for (auto it = std::sregex_iterator (tree->begin(), tree->end(), line); it != std::sregex_iterator(); ++it)
+            found = EditorWindow { (*it)[1], std::stoi ((*it)[2]), std::stoi ((*it)[3]) };
+        return found;
+    }
+
+    void click (const EditorWindow& editor, int x, int y)
+    {
+        run ({ "xdotool", "mousemove", std::to_string (editor.x + x), std::to_string (editor.y + y), "click", "1" });
+        // Rest the pointer on the panel's bare top-right corner: no hover light, no tooltip.
+        run ({ "xdotool", "mousemove", std::to_string (editor.x + 1096), std::to_string (editor.y + 4) });
+    }
+
+    // Opens the editor in the host in one language and photographs its three pages.
+    void shootPages (const char* language, std::vector<Picture>& pictures, std::vector<std::string>& names)
+    {
+        SCOPED_TRACE (language);
+        chooseLanguage (language);
+
+        Child jalv ({ "jalv.gtk3", VINDRA_LV2_URI }, env, work + "/jalv_" + language + ".log");
+        std::optional<EditorWindow> editor;
+        for (int i = 0; i < 150 && ! editor && jalv.running(); ++i)
+        {
+            std::this_thread::sleep_for (200ms);
+            if (run ({ "xdotool", "search", "--onlyvisible", "--name", "^VINDRA$" }, 5s))
+                editor = findEditor();
+        }
+        ASSERT_TRUE (editor) << "no editor window appeared:\n" << readFile (work + "/jalv_" + language + ".log");
+        std::this_thread::sleep_for (1500ms);
+
+        const char* const pages[] = { "motor", "rorelse", "effekter" };
+        for (int tab = 0; tab < 3; ++tab)
+        {
+            // Tabs at (12 + 112 i, 166, 106, 26) in the editor's design units, shown unscaled.
+            click (*editor, 65 + 112 * tab, 179);
+            std::this_thread::sleep_for (1s);
+
+            const auto name = std::string (language) + "_" + pages[tab];
+            auto picture = shoot (*editor, name);
+            ASSERT_TRUE (picture) << name;
+            EXPECT_EQ (picture->width, 1100) << name;
+            EXPECT_EQ (picture->height, 720) << name;
+            pictures.push_back (std::move (*picture));
+            names.push_back (name);
+        }
+
+        // The logo opens the about card over the whole panel; a click anywhere closes it again.
+        const auto aboutName = std::string (language) + "_om";
+        click (*editor, 127, 35);
+        std::this_thread::sleep_for (1s);
+        auto about = shoot (*editor, aboutName);
+        ASSERT_TRUE (about) << aboutName;
+        click (*editor, 600, 400);
+        std::this_thread::sleep_for (1s);
+        auto closed = shoot (*editor, std::string (language) + "_closed");
+        ASSERT_TRUE (closed);
+        // Dimmed: almost every pixel differs from the page beneath; closed: the page is back.
+        EXPECT_GT (differingPixels (*about, pictures.back()), 1100L * 720 / 2) << aboutName;
+        EXPECT_LT (differingPixels (*closed, pictures.back()), 200) << aboutName;
+        aboutPictures.push_back (std::move (*about));
+
+        jalv.stop (SIGINT, 15s);
+        jalv.stop (SIGKILL, 5s);
+    }
+
+    // Photographs the editor into the screenshot folder and reads the picture back.
+    std::optional<Picture> shoot (const EditorWindow& editor, const std::string& name)
+    {
+        const auto png = shots + "/" + name + ".png";
+        const auto ppm = work + "/" + name + ".ppm";
+        if (! run ({ "import", "-window", editor.id, png }) || ! run ({ "convert", png, "-alpha", "off", "-depth", "8", "ppm:" + ppm }))
+            return std::nullopt;
+        return readPpm (ppm);
+    }
+
+    std::vector<Picture> aboutPictures;
+
+    std::string work, home, shots;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<Child> display;
+};
+
+TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
+{
+    Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
+    // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
+    bool jackUp = false;
+    for (int i = 0; i < 10 && ! jackUp && jack.running(); ++i)
+    {
+        jackUp = run ({ "jack_wait", "--wait", "--timeout", "15" }).has_value();
+        if (! jackUp)
+            std::this_thread::sleep_for (300ms);
+    }
+    ASSERT_TRUE (jackUp) << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
+
+    std::vector<Picture> pictures;
+    std::vector<std::string> names;
+    shootPages ("sv", pictures, names);
+    shootPages ("en", pictures, names);
+    ASSERT_EQ (pictures.size(), 6u);
+
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        const auto [colours, mostCommonShare] = colourSpread (pictures[i]);
+        // A painted editor has its dark ground, cards, amber and teal accents and anti-aliased text.
+        EXPECT_GT (colours, 64u) << names[i] << " looks blank";
+        EXPECT_LT (mostCommonShare, 0.9) << names[i] << " looks blank";
+    }
+
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_GT (differingPixels (pictures[i], pictures[j]), 1000) << names[i] << " and " << names[j] << " look alike";
+
+    // The about card tells its story in the language in force.
+    ASSERT_EQ (aboutPictures.size(), 2u);
+    EXPECT_GT (differingPixels (aboutPictures[0], aboutPictures[1]), 5000) << "about card the same in both languages";
+
+    std::cout << "screenshots in " << shots << std::endl;
+    jack.stop (SIGTERM, 10s);
+}
+} // namespace
