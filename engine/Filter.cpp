@@ -1,4 +1,5 @@
 #include "Filter.h"
+#include "Vowels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +10,6 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
-// Formant frequencies in Hz of the five vowels the formant type sweeps through.
-constexpr float vowels[5][3] = { { 800.0f, 1150.0f, 2900.0f },
-                                 { 400.0f, 2000.0f, 2550.0f },
-                                 { 290.0f, 2250.0f, 3000.0f },
-                                 { 450.0f, 800.0f, 2830.0f },
-                                 { 325.0f, 700.0f, 2530.0f } };
 
 /** Four one-pole stages behind a saturated feedback sum; s holds the channel's stage states. */
 inline float ladderStep (float* s, float g, float k, float gain, float x) noexcept
@@ -172,7 +167,7 @@ void Filter::set (int newType, float cutoff, float res) noexcept
             {
                 const int v = x < 0.0f ? 0 : 4;
                 for (int j = 0; j < 3; ++j)
-                    f[j] = vowels[v][j];
+                    f[j] = vowelFormants[v][j];
             }
             else
             {
@@ -182,7 +177,7 @@ void Filter::set (int newType, float cutoff, float res) noexcept
                     i = 3;
                 const float r = p - (float) i;
                 for (int j = 0; j < 3; ++j)
-                    f[j] = vowels[i][j] + (vowels[i + 1][j] - vowels[i][j]) * r;
+                    f[j] = vowelFormants[i][j] + (vowelFormants[i + 1][j] - vowelFormants[i][j]) * r;
             }
             const float q = res * 16.0f + 4.0f;
             for (int j = 0; j < 3; ++j)

@@ -1,4 +1,5 @@
 #include "WaveRecipes.h"
+#include "Vowels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,6 @@ constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.2831855f;
 constexpr float halfPi = 1.5707964f;
 
-// Vowel formants in Hz (a, e, i, o, u), the same as the filter's vowel table.
-constexpr float vowelFormants[5][3] = { { 800.0f, 1150.0f, 2900.0f },
-                                        { 400.0f, 2000.0f, 2550.0f },
-                                        { 290.0f, 2250.0f, 3000.0f },
-                                        { 450.0f, 800.0f, 2830.0f },
-                                        { 325.0f, 700.0f, 2530.0f } };
 
 // Organ registrations as drawbar levels 0..8; drawbar j sounds harmonic drawbarHarmonic[j].
 constexpr float registrations[4][9] = { { 8, 8, 8, 0, 0, 0, 0, 0, 0 },
