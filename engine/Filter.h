@@ -7,10 +7,22 @@
 
 namespace vn
 {
-/** One stereo multi-mode voice filter. Coefficients are set once per control sub-block. */
+/** Soft saturator shared by the ladder and the drive: u (27 + u^2) / (27 + 9 u^2) inside
+    +-4.5, held at its value there (+-1.0161290) outside, so it is continuous and bounded.
+    Clamping first gives exactly that constant and keeps the curve branch-free. */
+inline float saturate (float u) noexcept
+{
+    u = u < -4.5f ? -4.5f : u;
+    u = u > 4.5f ? 4.5f : u;
+    const float u2 = u * u;
+    return u * (27.0f + u2) / (27.0f + 9.0f * u2);
+}
+
+/** One stereo multi-mode voice filter. Coefficients are set once per control sub-block.
+    Types: 0 off, 1 LP 12, 2 LP 24, 3 BP, 4 HP, 5 notch, 6 ladder, 7 comb, 8 formant. */
 struct Filter
 {
-    qs::Svf svf[10];
+    qs::Svf svf[10]; // 0/1 stage 1 L/R, 2/3 stage 2 L/R, 4..6 formants L, 7..9 formants R
     Ring comb[2];
     float combDamp[2] = {};
     float combDelay = 100.0f;
@@ -21,6 +33,10 @@ struct Filter
     int32_t type = 0;
     float sampleRate = 96000.0f;
 
+    /** Samples written into each comb ring since it was last cleared (at most its length), so
+        reset() zeroes only those and not the whole ring on every voice start or type change. */
+    uint32_t combWritten[2] = {};
+
     /** Sizes the comb rings for the rate and clears every state. Not for the audio thread. */
     void prepare (float rate);
 
@@ -30,16 +46,19 @@ struct Filter
     /** One sample of one channel. */
     float tick (int channel, float x) noexcept;
 
-    /** n samples of both channels in place (the type's branch taken once, outside the loop). */
+    /** n samples of both channels in place (the type's branch taken once, outside the loop);
+        the same output as tick per sample and channel. */
     void process (float* left, float* right, int n) noexcept;
 
-    /** Clears the states (and the comb storage that was written). */
+    /** Clears the states and the comb storage that was written; type, rate, coefficients and
+        the comb write positions stay. */
     void reset() noexcept;
 };
 
-/** Filter 1 and 2 in series (routing 0) or parallel (any other), n samples in place. */
+/** Filter 1 and 2 in series (routing 0) or parallel (any other, outputs averaged), n samples in place. */
 void processFilterPair (Filter& f1, Filter& f2, int routing, float* left, float* right, int n) noexcept;
 
-/** Drive after the filters: shape 0..4 at amount 0..1, n samples in place. */
+/** Drive after the filters: shape 0..4 (off, tube, fold, crush, rectify) at amount 0..1,
+    n samples in place. An amount of 0.0001 or less, or an unknown shape, passes the signal. */
 void processDrive (int type, float amount, float* left, float* right, int n) noexcept;
 } // namespace vn
