@@ -1,17 +1,53 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/Effects.h"
+#include "engine/TableBank.h"
+#include "engine/Voice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 namespace vn
 {
-// Placeholder engine: renders silence until the voice engine lands.
+/** Notes whose keys are down, oldest first; each note at most once, so 128 entries always fit. */
+struct HeldNotes
+{
+    int notes[128] = {};
+    int count = 0;
+
+    bool empty() const noexcept { return count == 0; }
+    int size() const noexcept { return count; }
+    int last() const noexcept { return notes[count - 1]; }
+    int operator[] (int i) const noexcept { return notes[i]; }
+    void clear() noexcept { count = 0; }
+
+    void remove (int note) noexcept
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (notes[i] != note)
+                notes[kept++] = notes[i];
+        count = kept;
+    }
+
+    /** Moves (or adds) the note to the most recent end. */
+    void push (int note) noexcept
+    {
+        remove (note);
+        if (count < 128)
+            notes[count++] = note;
+    }
+};
+
+/** The sound engine: voices, MIDI state, step sequencer, global LFOs, oversampler and effects. */
 struct Synth
 {
-    float pitchBend = 0.0f;
+    float pitchBend = 0.0f; // -1 .. 8191/8192
     float modWheel = 0.0f;
     float pressure = 0.0f;
     std::atomic<float> meterLevel { 0.0f };
@@ -21,7 +57,51 @@ struct Synth
     float sampleRate = 48000.0f;
     float oversampledRate = 96000.0f;
     bool ready = false;
+    std::shared_ptr<const TableBank> bank;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::AudioBuffer<float> workBuffer;
+    Voice voices[numVoices];
+    HeldNotes heldNotes;
+    bool sustainPedal = false;
+    uint64_t noteCounter = 0;
+    float globalLfoPhase[2] = {};
+    float globalLfoPrevPhase[2] = {};
+    float globalLfoValue[2] = {};
+    float globalLfoPrev[2] = {};
+    uint32_t globalLfoRng[2] = { 11, 22 };
+    float stepSmooth = 0.0f;
+    FxChain fx;
 
-    void process (const Params&, double /*bpm*/, double /*ppq*/, juce::AudioBuffer<float>&, int /*startSample*/, int /*numSamples*/) noexcept {}
+    /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
+    void prepare (double hostRate, int maxChunk);
+
+    /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present). */
+    void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
+
+    /** Interprets one MIDI message between chunks; malformed messages are ignored. */
+    void handleMidi (const Params& p, const uint8_t* data, int size) noexcept;
+
+    void noteOn (const Params& p, int note, float velocity) noexcept;
+    void noteOff (const Params& p, int note) noexcept;
+    void pedalRelease() noexcept;
+    void hardStop() noexcept;
+
+    /** Starts, retriggers or legato-continues a voice (note 0..127, velocity 0..1). */
+    void startVoice (const Params& params, Voice& v, int note, float velocity, bool legato, bool glide) noexcept;
+
+    /** Renders one sounding voice for one chunk at the oversampled rate, adding into left/right.
+        `sources` are the chunk's 20 global source values. Ends the voice (note -1, gate off) at the
+        end of the first control sub-block after which its amplitude envelope is idle. */
+    void renderVoice (const Params& params, Voice& v, const TableBank& bank, const float* sources, double bpm,
+                      float* left, float* right, int numSamples) noexcept;
+
+private:
+    int pickPolyVoice (const Params& p, int note) const noexcept;
+    void releaseVoice (Voice& v) noexcept;
+    void updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept;
+    void updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept;
 };
+
+/** True for the sources the block engine supplies (LFOs only while they do not restart per note). */
+bool isGlobalSource (const Params& p, int source) noexcept;
 } // namespace vn

@@ -1,0 +1,98 @@
+#include "engine/Modulation.h"
+
+#include "core/ParamLayout.h"
+#include "engine/Rng.h"
+
+#include <algorithm>
+
+namespace vn
+{
+float glideCoefficient (float glid, float rate) noexcept
+{
+    if (! (glid > 0.0f))
+        return 1.0f;
+    return 1.0f - std::exp (-(float) controlBlockSize / ((1.5f * glid + 0.005f) * rate));
+}
+
+float drawLfoRandom (uint32_t& rng) noexcept
+{
+    rng = lowbias32 (rng + 0x9E37u);
+    const float u = (float) (rng >> 8) * (1.0f / 16777216.0f);
+    return 2.0f * u - 1.0f;
+}
+
+float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept
+{
+    constexpr float twoPi = 6.283185307179586f;
+    constexpr float pi = 3.141592653589793f;
+    switch (form)
+    {
+        case 0: return std::sin (twoPi * phase);
+        case 1: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
+        case 2: return 2.0f * phase - 1.0f;
+        case 3: return 1.0f - 2.0f * phase;
+        case 4: return phase < 0.5f ? 1.0f : -1.0f;
+        case 5:
+            if (wrapped)
+                value = drawLfoRandom (rng);
+            return value;
+        default:
+            if (wrapped)
+            {
+                prev = value;
+                value = drawLfoRandom (rng);
+            }
+            return prev + (value - prev) * (0.5f - 0.5f * std::cos (pi * phase));
+    }
+}
+
+float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept
+{
+    const double beats = syncBeats (std::clamp (lfo.synk, 0, 14));
+    float hz = beats > 0.0 ? (float) ((bpm / 60.0) / beats) : lfo.hast;
+    hz *= std::exp2 (3.0f * v.prevDst[modDst::lfo1Rate + n]);
+
+    const float u = v.lfoPhase[n] + hz * (float) len / rate;
+    const bool wrapped = u >= 1.0f;
+    v.lfoPhase[n] = u - std::floor (u);
+    return lfoShape (lfo.form, v.lfoPhase[n], wrapped, v.lfoValue[n], v.lfoPrev[n], v.lfoRng[n]);
+}
+
+void sumMatrix (const Params& p, const float* src, float* dst) noexcept
+{
+    std::fill (dst, dst + numModDestinations, 0.0f);
+    for (const auto& slot : p.slot)
+    {
+        // Indices come clamped from the snapshot; the bounds test keeps the arrays safe regardless.
+        if (slot.kalla <= 0 || slot.kalla >= numModSources || slot.mal <= 0 || slot.mal >= numModDestinations
+            || slot.mangd == 0.0f)
+            continue;
+        dst[slot.mal] += slot.mangd * src[slot.kalla];
+    }
+}
+
+void modulateSubBlock (const Params& p, Voice& v, const float* sources, double bpm, float rate,
+                       int len, float glideCoef, float* src, float* dst) noexcept
+{
+    std::copy (sources, sources + numModSources, src);
+
+    stepEnvelope (v.env2, p.env[1], (float) len / v.env2.sampleRate);
+    stepEnvelope (v.env3, p.env[2], (float) len / v.env3.sampleRate);
+
+    src[modSrc::env2] = v.env2.level;
+    src[modSrc::env3] = v.env3.level;
+    src[modSrc::velocity] = v.velocity;
+    src[modSrc::key] = (v.pitch - 60.0f) / 48.0f;
+    src[modSrc::random] = v.random;
+    src[modSrc::ampEnv] = v.amp.level;
+
+    for (int n = 0; n < 2; ++n)
+        if (p.lfo[n].om)
+            src[modSrc::lfo1 + n] = stepVoiceLfo (p.lfo[n], v, n, bpm, rate, len);
+
+    sumMatrix (p, src, dst);
+    std::copy (dst, dst + numModDestinations, v.prevDst);
+
+    v.pitch += (v.target - v.pitch) * glideCoef;
+}
+} // namespace vn

@@ -1,0 +1,232 @@
+#include "engine/Synth.h"
+
+#include "core/ParamLayout.h"
+#include "engine/Modulation.h"
+#include "engine/Rng.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vn
+{
+namespace
+{
+float onePoleCoef (float hz, float rate)
+{
+    const float f = std::min (hz, 0.49f * rate);
+    return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * f / rate);
+}
+
+float unitFromHash (uint32_t h) noexcept
+{
+    return (float) (h >> 8) * (1.0f / 16777216.0f);
+}
+} // namespace
+
+bool isGlobalSource (const Params& p, int source) noexcept
+{
+    switch (source)
+    {
+        case modSrc::lfo1: return ! p.lfo[0].om;
+        case modSrc::lfo2: return ! p.lfo[1].om;
+        case modSrc::steps:
+        case modSrc::modWheel:
+        case modSrc::pressure: return true;
+        default: return source >= modSrc::macro1 && source < numModSources;
+    }
+}
+
+void Synth::prepare (double hostRate, int maxChunk)
+{
+    sampleRate = (float) hostRate;
+    oversampledRate = sampleRate + sampleRate;
+    bank = TableBank::get();
+
+    oversampler.reset();
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing ((size_t) maxChunk);
+
+    workBuffer.setSize (2, maxChunk, false, false, true);
+
+    const float r = oversampledRate;
+    for (auto& v : voices)
+    {
+        for (Env* e : { &v.amp, &v.env2, &v.env3 })
+        {
+            e->sampleRate = r;
+            e->state = envState::idle;
+            e->level = 0.0f;
+        }
+        for (auto& f : v.filter)
+            f.prepare (r);
+        v.noiseColourCoef = onePoleCoef (6000.0f, r);
+        v.noiseLowCoef = onePoleCoef (300.0f, r);
+        v.note = -1;
+    }
+
+    fx.prepare (sampleRate);
+
+    globalLfoPhase[0] = globalLfoPhase[1] = 0.0f;
+    stepSmooth = 0.0f;
+    ready = true;
+}
+
+void Synth::startVoice (const Params& params, Voice& v, int note, float velocity, bool legato, bool glide) noexcept
+{
+    v.velocity = velocity;
+    v.note = note;
+    v.gate = true;
+    v.sustained = false;
+
+    ++noteCounter;
+    v.age = noteCounter;
+    const auto c = (uint32_t) noteCounter;
+
+    v.target = (float) note;
+    const bool keepsPitch = glide && v.amp.state != envState::idle && params.glid > 0.0f;
+    if (! keepsPitch)
+        v.pitch = (float) note;
+
+    if (legato)
+    {
+        for (Env* e : { &v.amp, &v.env2, &v.env3 })
+            if (e->state == envState::idle || e->state == envState::release)
+                e->state = envState::attack;
+        return;
+    }
+
+    v.random = 2.0f * unitFromHash (lowbias32 (c * 0x9E3779B1u)) - 1.0f;
+
+    if (v.amp.state == envState::idle)
+    {
+        const bool spreadA = params.chamber[0].uni >= 2;
+        const bool spreadB = params.chamber[1].uni >= 2;
+        for (uint32_t i = 0; i < (uint32_t) maxUnison; ++i)
+        {
+            v.phaseA[i] = spreadA ? (double) unitFromHash (lowbias32 (31u * c + i)) : 0.0;
+            v.phaseB[i] = spreadB ? (double) unitFromHash (lowbias32 (31u * c + 7u + i)) : 0.0;
+        }
+        v.hubPhase = 0.0;
+        v.lastB = 0.0f;
+        for (auto& f : v.filter)
+            f.reset();
+    }
+
+    if (params.lfo[0].om)
+    {
+        v.lfoPhase[0] = 0.0f;
+        v.lfoRng[0] = lowbias32 (c);
+    }
+    if (params.lfo[1].om)
+    {
+        v.lfoPhase[1] = 0.0f;
+        v.lfoRng[1] = lowbias32 (c + 1u);
+    }
+
+    v.amp.state = v.env2.state = v.env3.state = envState::attack;
+}
+
+void Synth::updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept
+{
+    const double beats = stepBeats (p.steg_takt);
+    const int len = std::clamp (p.steg_len, 1, 16);
+
+    // floor(ppq / beats) modulo len, kept non-negative for positions before zero. Done in double
+    // so that no position, however large, overflows an integer conversion.
+    double m = std::fmod (std::floor (ppq / beats), (double) len);
+    if (m < 0.0)
+        m += (double) len;
+    const int idx = std::clamp ((int) m, 0, len - 1);
+
+    const float target = p.steg[idx];
+    float c = 1.0f;
+    if (p.steg_glid > 0.001f)
+    {
+        const float t = (float) beats * p.steg_glid * 60.0f / (float) bpm + 0.002f;
+        c = 1.0f - std::exp (-(float) n / (t * sampleRate));
+    }
+    stepSmooth += (target - stepSmooth) * c;
+
+    stepValue.store (stepSmooth);
+    stepIndex.store (idx);
+    sources[modSrc::steps] = stepSmooth;
+}
+
+void Synth::updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& lfo = p.lfo[i];
+        const double sb = syncBeats (lfo.synk);
+        float phase;
+        if (sb > 0.0)
+        {
+            const double x = ppq / sb;
+            phase = (float) (x - std::floor (x));
+        }
+        else
+        {
+            phase = globalLfoPhase[i] + (float) n * lfo.hast / sampleRate;
+            phase -= std::floor (phase);
+        }
+        const float previous = globalLfoPrevPhase[i];
+        globalLfoPhase[i] = phase;
+        globalLfoPrevPhase[i] = phase;
+
+        sources[modSrc::lfo1 + i] = lfoShape (lfo.form, phase, previous > phase,
+                                              globalLfoValue[i], globalLfoPrev[i], globalLfoRng[i]);
+    }
+}
+
+void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n) noexcept
+{
+    if (! ready || n <= 0)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
+    juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
+    auto up = oversampler->processSamplesUp (hostBlock);
+    up.clear();
+
+    float sources[numModSources] = {};
+    sources[modSrc::modWheel] = modWheel;
+    sources[modSrc::pressure] = pressure;
+    for (int m = 0; m < 8; ++m)
+        sources[modSrc::macro1 + m] = p.makro[m];
+
+    updateStepSequencer (p, bpm, ppq, n, sources);
+    updateGlobalLfos (p, ppq, n, sources);
+
+    const int upSamples = (int) up.getNumSamples();
+    float* upL = up.getChannelPointer (0);
+    float* upR = up.getChannelPointer (1);
+    int count = 0;
+    for (auto& v : voices)
+    {
+        if (v.amp.state == envState::idle)
+            continue;
+        ++count;
+        renderVoice (p, v, *bank, sources, bpm, upL, upR, upSamples);
+    }
+    voiceCount.store (count);
+
+    oversampler->processSamplesDown (hostBlock);
+
+    float sums[numModDestinations] = {};
+    for (const auto& slot : p.slot)
+    {
+        if (slot.kalla == 0 || slot.mal < modDst::chorus || slot.mal >= numModDestinations
+            || ! isGlobalSource (p, slot.kalla))
+            continue;
+        sums[slot.mal] += sources[slot.kalla] * slot.mangd;
+    }
+
+    float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
+    const float peak = fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),
+                                   out.getWritePointer (0, start), outR, n);
+
+    meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
+}
+} // namespace vn
