@@ -5,7 +5,11 @@
 
 namespace vn
 {
-/** The 24 wavetables x 64 frames x 10 band-limited levels, built once and shared read-only. */
+/** The 24 wavetables x 64 frames x 10 band-limited levels, built once and shared read-only.
+
+    Sample n of level k of frame f of table t is tables[t].data[tables[t].offset[f][k] + n].
+    Level k holds one cycle of levelLength (k) samples with harmonics 1 to 512 >> k only.
+*/
 struct TableBank
 {
     static constexpr int numTables = 24;
@@ -15,7 +19,7 @@ struct TableBank
 
     struct Table
     {
-        const char* name = nullptr;
+        const char* name = nullptr; // UTF-8, static storage
         std::vector<float> data;
         int offset[numFrames][numLevels] = {};
     };
@@ -25,6 +29,10 @@ struct TableBank
     /** The live bank, built on first use under a process-wide lock; freed with its last holder. */
     static std::shared_ptr<const TableBank> get();
 
+    /** Builds the whole bank; use get() instead, which shares one bank between all holders. */
     TableBank();
+
+    static constexpr int levelLength (int level) noexcept { return level < 5 ? 2048 >> level : 64; }
+    static constexpr int highestHarmonic (int level) noexcept { return 512 >> level; }
 };
 } // namespace vn
