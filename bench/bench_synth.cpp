@@ -1,0 +1,78 @@
+#include "core/VindraProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+// Whole-engine throughput through processBlock at 48 kHz in 512-sample blocks. The counter
+// "rtf" is the real-time factor: seconds of audio rendered per second of one core.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+void setPlain (VindraProcessor& p, const std::string& id, float plain)
+{
+    if (auto* param = p.apvts.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+/** Holds `notes` (sustain 1 so no voice ends) with the given patch and measures the blocks. */
+void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    for (const auto& [id, value] : patch)
+        setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), i);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    for (int i = 0; i < 40; ++i) // past the attack
+        processor.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+    state.counters["voices"] = (double) processor.synth.voiceCount.load();
+}
+
+std::map<std::string, float> worstCase()
+{
+    return {
+        { "a_tab", 1 }, { "b_tab", 5 }, { "a_uni", 7 }, { "b_uni", 7 }, { "a_niva", 0.8f }, { "b_niva", 0.6f },
+        { "a_det", 0.5f }, { "b_det", 0.4f }, { "a_vrid", 2 }, { "a_vridm", 0.4f }, { "b_vrid", 1 }, { "b_vridm", 0.3f },
+        { "a_pos", 0.3f }, { "b_pos", 0.6f }, { "nav_a", 0.3f }, { "nav_b", 0.2f }, { "b_till_a", 0.3f },
+        { "brus", 0.2f }, { "f1_typ", 2 }, { "f2_typ", 8 }, { "f1_res", 0.4f }, { "f2_res", 0.3f }, { "rutt", 0 },
+        { "driv_typ", 1 }, { "driv", 0.4f }, { "amp_s", 1.0f }, { "poly", 16 }, { "rostlage", 0 },
+        { "m1_kalla", 3 }, { "m1_mal", 1 }, { "m1_mangd", 0.3f }, { "m2_kalla", 1 }, { "m2_mal", 13 }, { "m2_mangd", 0.4f },
+        { "ch_mix", 0.4f }, { "dl_mix", 0.3f }, { "rv_mix", 0.3f }, { "bredd", 1.4f },
+    };
+}
+
+std::map<std::string, float> typicalPatch()
+{
+    return {
+        { "a_tab", 1 }, { "b_tab", 0 }, { "a_uni", 3 }, { "b_uni", 1 }, { "a_niva", 0.8f }, { "b_niva", 0.4f },
+        { "a_det", 0.3f }, { "f1_typ", 2 }, { "f2_typ", 0 }, { "driv_typ", 1 }, { "driv", 0.2f }, { "amp_s", 1.0f },
+        { "poly", 16 }, { "ch_mix", 0.3f }, { "rv_mix", 0.2f },
+    };
+}
+} // namespace
+
+// 16 voices, 7 + 7 unison, both filters, drive, every effect: the heaviest load.
+static void BM_SynthWorstCase16Voices (benchmark::State& state) { runChord (state, worstCase(), 16); }
+BENCHMARK (BM_SynthWorstCase16Voices)->Unit (benchmark::kMillisecond);
+
+// A typical 8-note chord: chamber A with 3-voice unison, a quiet chamber B, one filter.
+static void BM_SynthTypicalChord8 (benchmark::State& state) { runChord (state, typicalPatch(), 8); }
+BENCHMARK (BM_SynthTypicalChord8)->Unit (benchmark::kMillisecond);
