@@ -109,7 +109,7 @@ TEST (Sound, UnisonGivesTheUnevenDetunedPartialsSpreadAcrossTheField)
 
     const double low = 440.0 * std::pow (2.0, -0.6 / 12.0);
     const double high = 440.0 * std::pow (2.0, 0.6 * (1.0 + 0.13 * std::sin (4.6)) / 12.0);
-    EXPECT_NEAR (high, 453.6, 0.1);
+    EXPECT_NEAR (12.0 * std::log2 (high / 440.0), 0.5225, 1e-3);
 
     const analysis::Spectrum l (t.left, 48000.0), r (t.right, 48000.0);
     for (double hz : { low, 440.0, high })
@@ -199,7 +199,7 @@ TEST (Sound, HighSawsHaveNoAliasing)
     auto patch = neutralPatch();
     patch["a_tab"] = 1; // SÅGBLAD, frame 0: a sawtooth
     for (double rate : { 44100.0, 48000.0 })
-        for (int note = 96; note <= 116; note += 4)
+        for (int note = 96; note <= 116; ++note)
         {
             const auto t = play (patch, note, 0.75, rate);
             const analysis::Spectrum s (t.left, rate);
@@ -209,7 +209,8 @@ TEST (Sound, HighSawsHaveNoAliasing)
                 harmonics.push_back (h);
             const double fundamental = s.at (f0);
             ASSERT_GT (fundamental, 0.1);
-            const double worst = s.strongestOutside (harmonics, 10.0, 20.0);
-            EXPECT_LT (dB (worst / fundamental), -40.0) << "note " << note << " at " << rate << " Hz";
+            double where = 0.0;
+            const double worst = s.strongestOutside (harmonics, 10.0, 20.0, 20000.0, &where);
+            EXPECT_LT (dB (worst / fundamental), -40.0) << "note " << note << " at " << rate << " Hz: " << where << " Hz";
         }
 }

@@ -129,19 +129,24 @@ public:
     }
 
     /** Strongest component that is not within halfWidth Hz of any listed frequency, above minHz. */
-    double strongestOutside (const std::vector<double>& keep, double halfWidth, double minHz = 0.0) const
+    double strongestOutside (const std::vector<double>& keep, double halfWidth, double minHz = 0.0,
+                             double maxHz = 1e9, double* whereHz = nullptr) const
     {
         double m = 0.0;
         for (size_t b = 1; b < sharp.size(); ++b)
         {
             const double f = (double) b * binHz();
-            if (f < minHz)
+            if (f < minHz || f > maxHz)
                 continue;
             bool kept = false;
             for (double k : keep)
                 kept = kept || std::abs (f - k) <= halfWidth;
-            if (! kept)
-                m = std::max (m, sharp[b]);
+            if (! kept && sharp[b] > m)
+            {
+                m = sharp[b];
+                if (whereHz != nullptr)
+                    *whereHz = f;
+            }
         }
         return m;
     }
