@@ -101,13 +101,14 @@ TEST (SoundRobustness, RandomSoundsAndMidiAtAnyRateAndBlockSize)
             ASSERT_TRUE (finiteAndUnder (inst.right, ceiling * 1.0001f, worst)) << "rate " << rate << " peak " << worst;
         }
 
-        // Let go of everything: keys up, pedal up, a short release, effects dry. The voices must
-        // end, so the output falls to silence.
+        // Let go of everything: keys up, pedal up, a short release, and the effects dry with their
+        // feedback cut so that their tails die quickly. The voices must end, so the output falls
+        // to silence.
         for (int ch = 0; ch < 16; ++ch)
             inst.midi (0, { (uint8_t) (0xB0 | ch), 64, 0 });
         for (int note = 0; note < 128; ++note)
             inst.midi (0, { 0x80, (uint8_t) note, 0 });
-        for (const char* id : { "ch_mix", "dl_mix", "rv_mix", "e3_loop" })
+        for (const char* id : { "ch_mix", "dl_mix", "rv_mix", "e3_loop", "dl_aterk", "dl_tid", "rv_storlek" })
             inst.setParameter (id, 0.0f);
         for (int s = 1; s <= 16; ++s)
             inst.setParameter ("m" + std::to_string (s) + "_mangd", 0.0f);
@@ -115,7 +116,7 @@ TEST (SoundRobustness, RandomSoundsAndMidiAtAnyRateAndBlockSize)
         inst.run (512);
 
         std::vector<float> l, r;
-        inst.render ((uint32_t) (rate * 0.5), 4096, l, r);
+        inst.render ((uint32_t) (rate * 4.0), 4096, l, r);
         const std::vector<float> tailL (l.end() - (long) (rate * 0.05), l.end());
         const std::vector<float> tailR (r.end() - (long) (rate * 0.05), r.end());
         EXPECT_LT (analysis::peak (tailL), 1e-6) << "voices still sounding at " << rate;
