@@ -1,5 +1,7 @@
 #include "core/VindraProcessor.h"
 
+#include "tests/unit/test_voice_render_reference.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -76,3 +78,44 @@ BENCHMARK (BM_SynthWorstCase16Voices)->Unit (benchmark::kMillisecond);
 // A typical 8-note chord: chamber A with 3-voice unison, a quiet chamber B, one filter.
 static void BM_SynthTypicalChord8 (benchmark::State& state) { runChord (state, typicalPatch(), 8); }
 BENCHMARK (BM_SynthTypicalChord8)->Unit (benchmark::kMillisecond);
+
+// The voices alone, 16 of them with the worst-case patch, 512 host samples (1024 at the voice
+// rate) per call: the restructured renderer against the plain per-sample one it replaced.
+namespace
+{
+template <bool plain>
+void runVoices (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    for (const auto& [id, value] : worstCase())
+        setPlain (processor, id, value);
+    processor.prepareToPlay (rate, block);
+    vn::Params p;
+    processor.paramCache.read (p);
+    auto& synth = processor.synth;
+    for (int i = 0; i < vn::numVoices; ++i)
+        synth.startVoice (p, synth.voices[i], 40 + 3 * i, 0.8f, false, false);
+
+    float sources[vn::numModSources] = {};
+    std::vector<float> left (2 * block), right (2 * block);
+    for (auto _ : state)
+    {
+        for (auto& v : synth.voices)
+        {
+            if constexpr (plain)
+                reference::renderVoice (synth, p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
+            else
+                synth.renderVoice (p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
+        }
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+static void BM_Voices16WorstCase (benchmark::State& state) { runVoices<false> (state); }
+BENCHMARK (BM_Voices16WorstCase)->Unit (benchmark::kMillisecond);
+
+static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { runVoices<true> (state); }
+BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecond);

@@ -16,29 +16,18 @@ double wrapIncrement (float inc) noexcept
 
 void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
 {
-    const double step = wrapIncrement (inc);
-    double p = phase;
+    // As the chambers: the phase of sample s is start + (s + 1) x step reduced to [0, 1).
+    const double start = phase, step = wrapIncrement (inc);
+    const double end = start + (double) len * step;
+    phase = end - (double) (int32_t) end;
     if (! wanted)
-    {
-        for (int s = 0; s < len; ++s)
-        {
-            p += step;
-            p -= p >= 1.0 ? 1.0 : 0.0;
-        }
-        phase = p;
         return;
-    }
 
-    alignas (32) float ph[subBlock];
     for (int s = 0; s < len; ++s)
     {
-        p += step;
-        p -= p >= 1.0 ? 1.0 : 0.0;
-        ph[s] = (float) p;
+        const double x = start + (double) (s + 1) * step;
+        out[s] = sin2pi ((float) (x - (double) (int32_t) x));
     }
-    phase = p;
-    for (int s = 0; s < len; ++s)
-        out[s] = sin2pi (ph[s]);
 }
 
 namespace
@@ -80,100 +69,121 @@ namespace
             return ph;
     }
 
-    /** Table positions of one oscillator over the sub-block: warp, phase offset, wrap, index. */
+    /** Table positions of one oscillator over the sub-block: phase, warp, phase offset, wrap, index.
+        The phase of sample s is start + (s + 1) x step reduced to [0, 1), formed in double
+        precision as the accumulator would hold it (to its last bits), then used in single. */
     template <int mode>
-    void positions (const float* ph, const float* pm, const WarpShape& shape, int len, float size,
-                    int32_t mask, int32_t* i0, int32_t* i1, float* fx) noexcept
+    [[gnu::always_inline]] inline void positions (double start, double step, const float* pm, const WarpShape& shape,
+                                                  int len, float size, int32_t mask, int32_t* i0, float* fx) noexcept
     {
         for (int s = 0; s < len; ++s)
         {
-            float w = warp<mode> (ph[s], shape) + pm[s];
+            const double x = start + (double) (s + 1) * step; // 0 .. 33: truncation is floor
+            const auto ph = (float) (x - (double) (int32_t) x);
+            float w = warp<mode> (ph, shape) + pm[s];
             w -= floorSmall (w);
             const float xx = w * size;
             const auto whole = (int32_t) xx;
             fx[s] = xx - (float) whole;
             i0[s] = whole & mask;
-            i1[s] = (whole + 1) & mask;
         }
     }
 
-    using PositionFn = void (*) (const float*, const float*, const WarpShape&, int, float, int32_t, int32_t*, int32_t*, float*);
-
-    PositionFn positionsFor (int mode) noexcept
+    /** The chamber's loops; compiled once for the baseline instruction set and once for AVX2,
+        where the vectoriser gets twice the width. */
+    [[gnu::always_inline]] inline void chamberBody (const Chamber& c, double* phases, const float* pm, int len,
+                                                    float* outL, float* outR, float* sum) noexcept
     {
-        switch (mode)
+        const WarpShape shape (c.warpAmount);
+        const float size = (float) c.size;
+        const int32_t mask = c.size - 1;
+        const float* f0 = c.frame0;
+        const float* f1 = c.frame1;
+        const float mix = c.frameMix;
+
+        alignas (32) int32_t i0[subBlock];
+        alignas (32) float fx[subBlock], v[subBlock];
+        for (int i = 0; i < c.n; ++i)
         {
-            case warpBend: return positions<warpBend>;
-            case warpMirror: return positions<warpMirror>;
-            case warpSync: return positions<warpSync>;
-            case warpQuantise: return positions<warpQuantise>;
-            default: return positions<warpOff>;
+            const double start = phases[i], step = wrapIncrement (c.inc[i]);
+            const double end = start + (double) len * step;
+            phases[i] = end - (double) (int32_t) end;
+            switch (c.warpMode)
+            {
+                case warpBend: positions<warpBend> (start, step, pm, shape, len, size, mask, i0, fx); break;
+                case warpMirror: positions<warpMirror> (start, step, pm, shape, len, size, mask, i0, fx); break;
+                case warpSync: positions<warpSync> (start, step, pm, shape, len, size, mask, i0, fx); break;
+                case warpQuantise: positions<warpQuantise> (start, step, pm, shape, len, size, mask, i0, fx); break;
+                default: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            }
+
+            // The only gathers: two neighbours in one blended cycle, or in each of the two frames.
+            if (const float* cycle = c.cycle)
+            {
+                for (int s = 0; s < len; ++s)
+                {
+                    const float a = cycle[i0[s]], b = cycle[i0[s] + 1];
+                    v[s] = a + (b - a) * fx[s];
+                }
+            }
+            else
+            {
+                for (int s = 0; s < len; ++s)
+                {
+                    const int32_t j = i0[s], k = (j + 1) & mask;
+                    const float a0 = f0[j], b0 = f0[k];
+                    const float a1 = f1[j], b1 = f1[k];
+                    const float s0 = a0 + (b0 - a0) * fx[s];
+                    const float s1 = a1 + (b1 - a1) * fx[s];
+                    v[s] = s0 + (s1 - s0) * mix;
+                }
+            }
+
+            const float gl = c.gainL[i], gr = c.gainR[i];
+            for (int s = 0; s < len; ++s)
+            {
+                outL[s] += v[s] * gl;
+                outR[s] += v[s] * gr;
+            }
+            if (sum != nullptr)
+                for (int s = 0; s < len; ++s)
+                    sum[s] += v[s];
         }
     }
+
+    void chamberBaseline (const Chamber& c, double* phases, const float* pm, int len, float* outL, float* outR, float* sum) noexcept
+    {
+        chamberBody (c, phases, pm, len, outL, outR, sum);
+    }
+
+    // Same arithmetic, wider vectors; no FMA, so every product and sum is rounded as before.
+    [[gnu::target ("avx2")]] void chamberAvx2 (const Chamber& c, double* phases, const float* pm, int len,
+                                               float* outL, float* outR, float* sum) noexcept
+    {
+        chamberBody (c, phases, pm, len, outL, outR, sum);
+    }
+
+    const bool hasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
 } // namespace
 
 void chamber (const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    // Phases of all oscillators side by side: the double accumulators step two lanes at a time.
-    typedef double Pair __attribute__ ((vector_size (16)));
-    const int pairs = (c.n + 1) / 2;
-    Pair p[lanes / 2], step[lanes / 2];
-    for (int j = 0; j < pairs; ++j)
-    {
-        const int a = 2 * j, b = 2 * j + 1 < c.n ? 2 * j + 1 : 2 * j;
-        p[j] = Pair { phases[a], phases[b] };
-        step[j] = Pair { wrapIncrement (c.inc[a]), wrapIncrement (c.inc[b]) };
-    }
-    const Pair one = { 1.0, 1.0 }, zero = { 0.0, 0.0 };
-    alignas (32) float ph[lanes][subBlock];
-    for (int s = 0; s < len; ++s)
-    {
-        for (int j = 0; j < pairs; ++j)
-        {
-            const Pair q = p[j] + step[j];
-            p[j] = q - (q >= one ? one : zero);
-            ph[2 * j][s] = (float) p[j][0];
-            ph[2 * j + 1][s] = (float) p[j][1];
-        }
-    }
-    for (int i = 0; i < c.n; ++i)
-        phases[i] = p[i / 2][i % 2];
+    if (hasAvx2)
+        chamberAvx2 (c, phases, pm, len, outL, outR, sum);
+    else
+        chamberBaseline (c, phases, pm, len, outL, outR, sum);
+}
 
-    const WarpShape shape (c.warpAmount);
-    const PositionFn position = positionsFor (c.warpMode);
-    const float size = (float) c.size;
-    const int32_t mask = c.size - 1;
-    const float* f0 = c.frame0;
-    const float* f1 = c.frame1;
-    const float mix = c.frameMix;
-
-    alignas (32) int32_t i0[subBlock], i1[subBlock];
-    alignas (32) float fx[subBlock], v[subBlock];
-    for (int i = 0; i < c.n; ++i)
-    {
-        position (ph[i], pm, shape, len, size, mask, i0, i1, fx);
-
-        // The only gathers: two neighbours in each of the two frames.
-        for (int s = 0; s < len; ++s)
-        {
-            const float a0 = f0[i0[s]], b0 = f0[i1[s]];
-            const float a1 = f1[i0[s]], b1 = f1[i1[s]];
-            const float s0 = a0 + (b0 - a0) * fx[s];
-            const float s1 = a1 + (b1 - a1) * fx[s];
-            v[s] = s0 + (s1 - s0) * mix;
-        }
-
-        const float gl = c.gainL[i], gr = c.gainR[i];
-        for (int s = 0; s < len; ++s)
-        {
-            outL[s] += v[s] * gl;
-            outR[s] += v[s] * gr;
-        }
-        if (sum != nullptr)
-            for (int s = 0; s < len; ++s)
-                sum[s] += v[s];
-    }
+void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
+{
+    for (int i = 0; i < size; ++i)
+        cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
+    cycle[size] = cycle[0];
 }
 
 void noise (Noise& st, float level, int len, float* outL, float* outR) noexcept

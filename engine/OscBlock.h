@@ -24,6 +24,7 @@ struct Chamber
     const float* frame0 = nullptr; // level k of the two frames around the position
     const float* frame1 = nullptr;
     float frameMix = 0.0f;       // weight of frame1
+    const float* cycle = nullptr; // when set: the two frames already blended, size + 1 samples
     int32_t size = 64;           // samples per cycle of level k (a power of two)
     int32_t warpMode = warpOff;
     float warpAmount = 0.0f;
@@ -32,6 +33,11 @@ struct Chamber
 /** The fractional part of a (non-negative) phase increment: the accumulators then stay in [0, 1)
     with a single conditional subtraction however large the increment is. */
 double wrapIncrement (float inc) noexcept;
+
+/** The two frames of a level blended at `mix` into one cycle of size samples plus a copy of the
+    first one at the end, so that a read needs neither a second frame nor an index wrap. The
+    same bilinear interpolation as reading both frames, in the other order. */
+void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 
 /** Advances the hub phase over len samples and writes sin(2 pi phase) per sample into out.
     When wanted is false only the phase advances. */

@@ -70,6 +70,38 @@ namespace
     {
         osc::Chamber block;
         bool audible = false;
+
+        // The two frames blended into one guarded cycle, kept for the sub-blocks of this call
+        // that read the same frames at the same mix.
+        alignas (32) float cycle[2048 + 1];
+        const float* cycleFrame0 = nullptr;
+        const float* cycleFrame1 = nullptr;
+        float cycleMix = 0.0f;
+        const float* lastFrame0 = nullptr;
+        const float* lastFrame1 = nullptr;
+        float lastMix = -1.0f;
+
+        /** Reads from the blended cycle when it is ready or worth making: when the frames held
+            still since the last sub-block (it will be reused) or when blending costs less than
+            the second frame's reads would in this sub-block. */
+        void chooseCycle (int len) noexcept
+        {
+            auto& b = block;
+            const bool cached = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
+            const bool steady = lastFrame0 == b.frame0 && lastFrame1 == b.frame1 && lastMix == b.frameMix;
+            lastFrame0 = b.frame0;
+            lastFrame1 = b.frame1;
+            lastMix = b.frameMix;
+            if (! cached && (steady || b.size < 4 * b.n * len))
+            {
+                osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
+                cycleFrame0 = b.frame0;
+                cycleFrame1 = b.frame1;
+                cycleMix = b.frameMix;
+            }
+            const bool ready = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
+            b.cycle = ready ? cycle : nullptr;
+        }
     };
 
     /** Everything of one chamber that holds for a whole sub-block. */
@@ -189,6 +221,7 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
         {
             for (int s = 0; s < len; ++s)
                 pmB[s] = depthB * hubWave[s];
+            b.chooseCycle (len);
             osc::chamber (b.block, v.phaseB, pmB, len, sL, sR, sumB);
             const float perOsc = 1.0f / (float) b.block.n;
             for (int s = 0; s < len; ++s)
@@ -201,6 +234,7 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
             pmA[0] = depthA * hubWave[0] + depthBA * v.lastB;
             for (int s = 1; s < len; ++s)
                 pmA[s] = depthA * hubWave[s] + depthBA * sumB[s - 1];
+            a.chooseCycle (len);
             osc::chamber (a.block, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
