@@ -14,6 +14,27 @@ double wrapIncrement (float inc) noexcept
     return d < 1.0 ? d : d - std::floor (d);
 }
 
+namespace
+{
+    [[gnu::always_inline]] inline void hubWave (double start, double step, int len, float* out) noexcept
+    {
+        for (int s = 0; s < len; ++s)
+        {
+            const double x = start + (double) (s + 1) * step;
+            out[s] = sin2pi ((float) (x - (double) (int32_t) x));
+        }
+    }
+
+    void hubWaveBaseline (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
+    [[gnu::target ("avx2")]] void hubWaveAvx2 (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
+
+    const bool hasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+} // namespace
+
 void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
 {
     // As the chambers: the phase of sample s is start + (s + 1) x step reduced to [0, 1).
@@ -23,11 +44,10 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
     if (! wanted)
         return;
 
-    for (int s = 0; s < len; ++s)
-    {
-        const double x = start + (double) (s + 1) * step;
-        out[s] = sin2pi ((float) (x - (double) (int32_t) x));
-    }
+    if (hasAvx2)
+        hubWaveAvx2 (start, step, len, out);
+    else
+        hubWaveBaseline (start, step, len, out);
 }
 
 namespace
@@ -163,11 +183,6 @@ namespace
         chamberBody (c, phases, pm, len, outL, outR, sum);
     }
 
-    const bool hasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
 } // namespace
 
 void chamber (const Chamber& c, double* phases, const float* pm, int len,

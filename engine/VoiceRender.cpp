@@ -70,6 +70,7 @@ namespace
     {
         osc::Chamber block;
         bool audible = false;
+        float tunedPitch = -1.0e30f, tunedDetune = -1.0f, highest = 0.0f; // tuning of block.inc
 
         // The two frames blended into one guarded cycle, kept for the sub-blocks of this call
         // that read the same frames at the same mix.
@@ -119,16 +120,25 @@ namespace
 
         auto& b = out.block;
         b.n = n;
-        float highest = 0.0f;
+        if (p != out.tunedPitch || d != out.tunedDetune) // the exponentials only when the tuning moved
+        {
+            out.tunedPitch = p;
+            out.tunedDetune = d;
+            out.highest = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float detune = d * spreadPosition (c.uni, n, i) * d * 60.0f * detuneShape.factor[i] * 0.01f;
+                const float f = pitchToHz (p + detune);
+                out.highest = std::max (out.highest, f);
+                b.inc[i] = f / rate;
+            }
+        }
         for (int i = 0; i < n; ++i)
         {
-            const float detune = d * spreadPosition (c.uni, n, i) * d * 60.0f * detuneShape.factor[i] * 0.01f;
-            const float f = pitchToHz (p + detune);
-            highest = std::max (highest, f);
-            b.inc[i] = f / rate;
             b.gainL[i] = pans.left[i] * level;
             b.gainR[i] = pans.right[i] * level;
         }
+        float highest = out.highest;
 
         // The level is chosen for the sync-multiplied frequency of the unmodulated warp amount.
         highest = std::max (highest, 1.0f);
