@@ -36,8 +36,21 @@ bool isGlobalSource (const Params& p, int source) noexcept
     }
 }
 
+void effectMixSums (const Params& p, const float* sources, float* sums) noexcept
+{
+    std::fill (sums, sums + numModDestinations, 0.0f);
+    for (const auto& slot : p.slot)
+    {
+        if (slot.kalla == 0 || slot.mal < modDst::chorus || slot.mal >= numModDestinations
+            || ! isGlobalSource (p, slot.kalla))
+            continue;
+        sums[slot.mal] += sources[slot.kalla] * slot.mangd;
+    }
+}
+
 void Synth::prepare (double hostRate, int maxChunk)
 {
+    maxChunk = std::max (maxChunk, 1);
     sampleRate = (float) hostRate;
     oversampledRate = sampleRate + sampleRate;
     bank = TableBank::get();
@@ -184,6 +197,16 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     if (! ready || n <= 0)
         return;
 
+    // A longer chunk than the buffers were built for is rendered as several.
+    const int capacity = workBuffer.getNumSamples();
+    if (n > capacity)
+    {
+        const double beatsPerSample = bpm / 60.0 / (double) sampleRate;
+        for (int done = 0; done < n; done += capacity)
+            process (p, bpm, ppq + done * beatsPerSample, out, start + done, std::min (capacity, n - done));
+        return;
+    }
+
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
@@ -214,14 +237,8 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
 
     oversampler->processSamplesDown (hostBlock);
 
-    float sums[numModDestinations] = {};
-    for (const auto& slot : p.slot)
-    {
-        if (slot.kalla == 0 || slot.mal < modDst::chorus || slot.mal >= numModDestinations
-            || ! isGlobalSource (p, slot.kalla))
-            continue;
-        sums[slot.mal] += sources[slot.kalla] * slot.mangd;
-    }
+    float sums[numModDestinations];
+    effectMixSums (p, sources, sums);
 
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
     const float peak = fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),

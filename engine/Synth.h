@@ -104,4 +104,8 @@ private:
 
 /** True for the sources the block engine supplies (LFOs only while they do not restart per note). */
 bool isGlobalSource (const Params& p, int source) noexcept;
+
+/** The global part of the matrix: sums[24..26] (chorus, delay, reverb mix) from global sources
+    only; every other entry 0. */
+void effectMixSums (const Params& p, const float* sources, float* sums) noexcept;
 } // namespace vn
