@@ -1,0 +1,167 @@
+#include "engine/Filter.h"
+#include "engine/Rng.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+// Voice filters at the oversampled rate of a 48 kHz host, driven the way the voice renderer
+// drives them: coefficients once per 32-sample sub-block, then the block forms.
+namespace
+{
+constexpr float rate = 96000.0f;
+constexpr int subBlock = 32;
+
+void fillNoise (float* l, float* r, int n)
+{
+    qs::Rng rng;
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = 2.0f * rng.nextFloat() - 1.0f;
+        r[i] = 2.0f * rng.nextFloat() - 1.0f;
+    }
+}
+
+// One filter, one type: stereo samples per second.
+void BM_FilterBlock (benchmark::State& state)
+{
+    const int type = (int) state.range (0);
+    vn::Filter f;
+    f.prepare (rate);
+    float l[subBlock], r[subBlock];
+    fillNoise (l, r, subBlock);
+    float cutoff = 500.0f;
+    for (auto _ : state)
+    {
+        cutoff = cutoff > 8000.0f ? 500.0f : cutoff * 1.01f;
+        f.set (type, cutoff, 0.6f);
+        f.process (l, r, subBlock);
+        benchmark::DoNotOptimize (l);
+        for (int i = 0; i < subBlock; ++i) // keep the input audible, not decayed to zero
+        {
+            l[i] = l[i] * 0.5f + 0.25f;
+            r[i] = r[i] * 0.5f - 0.25f;
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * subBlock);
+    state.SetLabel ("stereo samples");
+}
+BENCHMARK (BM_FilterBlock)->DenseRange (0, 8);
+
+// The same through per-sample ticks, for comparison.
+void BM_FilterTick (benchmark::State& state)
+{
+    const int type = (int) state.range (0);
+    vn::Filter f;
+    f.prepare (rate);
+    float l[subBlock], r[subBlock];
+    fillNoise (l, r, subBlock);
+    float cutoff = 500.0f;
+    for (auto _ : state)
+    {
+        cutoff = cutoff > 8000.0f ? 500.0f : cutoff * 1.01f;
+        f.set (type, cutoff, 0.6f);
+        for (int i = 0; i < subBlock; ++i)
+        {
+            l[i] = f.tick (0, l[i]);
+            r[i] = f.tick (1, r[i]);
+        }
+        benchmark::DoNotOptimize (l);
+        for (int i = 0; i < subBlock; ++i)
+        {
+            l[i] = l[i] * 0.5f + 0.25f;
+            r[i] = r[i] * 0.5f - 0.25f;
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * subBlock);
+}
+BENCHMARK (BM_FilterTick)->DenseRange (0, 8);
+
+// 16 voices, two filters each (types 1 and 2 of the argument pair) in series, plus drive:
+// one second of 96 kHz audio per iteration; the reported time is the filter stage's share
+// of one second of a 48 kHz host.
+void BM_SixteenVoiceFilterStage (benchmark::State& state)
+{
+    const int type1 = (int) state.range (0), type2 = (int) state.range (1);
+    std::vector<vn::Filter> filters (32);
+    for (auto& f : filters)
+        f.prepare (rate);
+    float l[subBlock], r[subBlock];
+    for (auto _ : state)
+    {
+        for (int start = 0; start < (int) rate; start += subBlock)
+            for (int v = 0; v < 16; ++v)
+            {
+                for (int i = 0; i < subBlock; ++i)
+                {
+                    l[i] = (float) ((start + i + v) & 63) * (1.0f / 32.0f) - 1.0f;
+                    r[i] = -l[i];
+                }
+                auto& f1 = filters[(size_t) (2 * v)];
+                auto& f2 = filters[(size_t) (2 * v + 1)];
+                f1.set (type1, 300.0f + 50.0f * (float) v, 0.7f);
+                f2.set (type2, 2000.0f + 10.0f * (float) v, 0.3f);
+                vn::processFilterPair (f1, f2, 0, l, r, subBlock);
+                vn::processDrive (1, 0.5f, l, r, subBlock);
+                benchmark::DoNotOptimize (l);
+            }
+    }
+}
+BENCHMARK (BM_SixteenVoiceFilterStage)
+    ->Args ({ 1, 4 })
+    ->Args ({ 2, 5 })
+    ->Args ({ 6, 6 })
+    ->Args ({ 8, 7 })
+    ->Unit (benchmark::kMillisecond);
+
+void BM_Drive (benchmark::State& state)
+{
+    const int type = (int) state.range (0);
+    float l[subBlock], r[subBlock];
+    fillNoise (l, r, subBlock);
+    for (auto _ : state)
+    {
+        vn::processDrive (type, 0.6f, l, r, subBlock);
+        benchmark::DoNotOptimize (l);
+        for (int i = 0; i < subBlock; ++i)
+        {
+            l[i] = -l[i];
+            r[i] = -r[i];
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * subBlock);
+}
+BENCHMARK (BM_Drive)->DenseRange (1, 4);
+
+// A voice start clears both filters; with nothing written into the combs that is a few
+// dozen floats, not the whole rings.
+void BM_FilterResetUnwritten (benchmark::State& state)
+{
+    vn::Filter f;
+    f.prepare (rate);
+    for (auto _ : state)
+    {
+        f.reset();
+        benchmark::DoNotOptimize (f);
+    }
+}
+BENCHMARK (BM_FilterResetUnwritten);
+
+// After a full ring of comb use the clear covers what was written.
+void BM_FilterResetAfterComb (benchmark::State& state)
+{
+    vn::Filter f;
+    f.prepare (rate);
+    f.set (7, 100.0f, 0.5f);
+    std::vector<float> l (8192, 0.1f), r (8192, 0.1f);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.process (l.data(), r.data(), (int) l.size());
+        state.ResumeTiming();
+        f.reset();
+        benchmark::DoNotOptimize (f);
+    }
+}
+BENCHMARK (BM_FilterResetAfterComb);
+} // namespace
