@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <mutex>
 
 namespace vn
@@ -28,28 +29,85 @@ uint32_t tableSeed (int table) noexcept
     return lowbias32 (lowbias32 ((uint32_t) table + 1u) ^ 0xA511E9B3u) | 1u;
 }
 
+using Complex = std::complex<float>;
+
+/** A real transform of size n done by the framework's complex FFT of size n / 2 on the even and odd
+    samples packed as one complex signal: about twice as fast as its real-only calls, same result. */
+struct RealTransform
+{
+    explicit RealTransform (int size)
+        : half (size / 2), fft (juce::roundToInt (std::log2 (size)) - 1),
+          twiddle ((size_t) half), packed ((size_t) half), result ((size_t) half)
+    {
+        for (int m = 0; m < half; ++m)
+        {
+            const double angle = 2.0 * juce::MathConstants<double>::pi * m / size;
+            twiddle[(size_t) m] = { (float) std::cos (angle), (float) std::sin (angle) };
+        }
+    }
+
+    /** bins[1..n/2 - 1] of the unscaled forward transform of n real samples; bins[0] is not set. */
+    void forward (const float* samples, Complex* bins)
+    {
+        for (int m = 0; m < half; ++m)
+            packed[(size_t) m] = { samples[2 * m], samples[2 * m + 1] };
+        fft.perform (packed.data(), result.data(), false);
+
+        for (int k = 1; k < half; ++k)
+        {
+            const auto z = result[(size_t) k], mirror = std::conj (result[(size_t) (half - k)]);
+            const auto even = (z + mirror) * 0.5f;
+            const auto odd = (z - mirror) * Complex (0.0f, -0.5f);
+            bins[k] = even + std::conj (twiddle[(size_t) k]) * odd;
+        }
+    }
+
+    /** The n real samples of the unscaled inverse transform of bins[0..n/2] (and their mirror), times scale. */
+    void inverse (const Complex* bins, float* samples, float scale)
+    {
+        for (int m = 0; m < half; ++m)
+        {
+            const auto x = bins[m], mirror = std::conj (bins[half - m]);
+            packed[(size_t) m] = (x + mirror) + Complex (0.0f, 1.0f) * ((x - mirror) * twiddle[(size_t) m]);
+        }
+        fft.perform (packed.data(), result.data(), true);
+
+        // The framework's inverse divides by n / 2.
+        const float gain = scale * (float) half;
+        for (int m = 0; m < half; ++m)
+        {
+            samples[2 * m] = result[(size_t) m].real() * gain;
+            samples[2 * m + 1] = result[(size_t) m].imag() * gain;
+        }
+    }
+
+    int half;
+    juce::dsp::FFT fft;
+    std::vector<Complex> twiddle, packed, result;
+};
+
 /** Transforms and scratch buffers, made once per bank build. */
 struct Builder
 {
-    juce::dsp::FFT forward { 11 };
-    std::vector<juce::dsp::FFT> inverse;
+    RealTransform forward { spectrumSize };
+    std::vector<RealTransform> inverse;
     std::vector<float> time = std::vector<float> (recipeCycleLength);
-    std::vector<float> spectrum = std::vector<float> (2 * spectrumSize);   // interleaved re, im
-    std::vector<float> level = std::vector<float> (2 * spectrumSize);
+    std::vector<Complex> spectrum = std::vector<Complex> (spectrumSize / 2 + 1);   // bins 0..1024
+    std::vector<Complex> levelBins = std::vector<Complex> (spectrumSize / 2 + 1);
     std::unique_ptr<Harmonics> harmonics = std::make_unique<Harmonics>();
 
     Builder()
     {
         inverse.reserve (TableBank::numLevels);
         for (int k = 0; k < TableBank::numLevels; ++k)
-            inverse.emplace_back (juce::roundToInt (std::log2 (TableBank::levelLength (k))));
+            inverse.emplace_back (TableBank::levelLength (k));
     }
 
-    /** Fills `spectrum` with bins 1..512 of frame x of the table. */
+    /** Fills `spectrum` with bins 1..512 of frame x of the table, scaled as a forward transform of 2048. */
     void buildSpectrum (int table, float x, qs::Rng& rng)
     {
         std::fill (time.begin(), time.end(), 0.0f);
-        std::fill (spectrum.begin(), spectrum.end(), 0.0f);
+        std::fill (spectrum.begin(), spectrum.end(), Complex());
         std::fill (std::begin (harmonics->amp), std::end (harmonics->amp), 0.0f);
         std::fill (std::begin (harmonics->phase), std::end (harmonics->phase), 0.0f);
 
@@ -57,35 +115,30 @@ struct Builder
 
         if (isTimeDomainTable (table))
         {
-            std::copy (time.begin(), time.end(), spectrum.begin());
-            forward.performRealOnlyForwardTransform (spectrum.data());
+            forward.forward (time.data(), spectrum.data());
             return;
         }
 
-        // amp * sin (phi + 2 pi h t) is the bin pair of amp/2 * e^(i (phi - pi/2)), unscaled by 2048.
+        // amp * sin (2 pi h t + phi) is the bin pair of amp / 2 * e^(i (phi - pi / 2)), times 2048.
         for (int h = 1; h <= Harmonics::maxHarmonic; ++h)
         {
             const float magnitude = (float) spectrumSize * harmonics->amp[h] * 0.5f;
             const float angle = harmonics->phase[h] - 1.5707964f;
-            spectrum[(size_t) (2 * h)] = magnitude * std::cos (angle);
-            spectrum[(size_t) (2 * h + 1)] = magnitude * std::sin (angle);
+            spectrum[(size_t) h] = { magnitude * std::cos (angle), magnitude * std::sin (angle) };
         }
     }
 
-    /** Writes the band-limited cycle of level k from `spectrum` to out (levelLength (k) samples). */
+    /** Writes the cycle of level k, harmonics 1 to 512 >> k of `spectrum`, to out (levelLength (k) samples). */
     void renderLevel (int k, float* out)
     {
         const int n = TableBank::levelLength (k);
-        const int highest = TableBank::highestHarmonic (k);
+        const int highest = TableBank::highestHarmonic (k);   // always below n / 2
 
-        std::fill (level.begin(), level.begin() + 2 * n, 0.0f);
-        std::copy (spectrum.begin() + 2, spectrum.begin() + 2 * (highest + 1), level.begin() + 2);
-        inverse[(size_t) k].performRealOnlyInverseTransform (level.data());
+        std::fill (levelBins.begin(), levelBins.begin() + n / 2 + 1, Complex());
+        std::copy (spectrum.begin() + 1, spectrum.begin() + highest + 1, levelBins.begin() + 1);
 
-        // The inverse divides by n; the spectrum carries the forward transform's factor of 2048.
-        const float scale = (float) n * (1.0f / (float) spectrumSize);
-        for (int i = 0; i < n; ++i)
-            out[i] = level[(size_t) i] * scale;
+        // Undo the forward transform's factor of 2048, whatever the level's length.
+        inverse[(size_t) k].inverse (levelBins.data(), out, 1.0f / (float) spectrumSize);
     }
 };
 

@@ -134,6 +134,54 @@ TEST_F (TableBankContent, EveryLevelIsBandLimitedCopyOfLevelZero)
         }
 }
 
+// Level 0 must be the frame's recipe itself, only scaled: the harmonics a frequency-domain recipe
+// sets (amp * sin (2 pi h t + phase)) or those of a time-domain recipe's cycle, all by one gain.
+TEST_F (TableBankContent, LevelZeroHoldsTheRecipeHarmonicsUnderOneGain)
+{
+    for (int t = 0; t < Bank::numTables; ++t)
+    {
+        // The table's own generator as the bank seeds it, run on through the earlier frames.
+        qs::Rng rng { lowbias32 (lowbias32 ((uint32_t) t + 1u) ^ 0xA511E9B3u) | 1u };
+        int framesDone = 0;
+
+        for (int f : { 0, 37, 63 })
+        {
+            SCOPED_TRACE ("table " + std::to_string (t) + " frame " + std::to_string (f));
+            std::vector<float> time (vn::recipeCycleLength, 0.0f);
+            auto hs = std::make_unique<vn::Harmonics>();
+            for (; framesDone < f; ++framesDone)
+                vn::genFrame (t, (float) framesDone / 63.0f, time.data(), *hs, rng);
+            std::fill (time.begin(), time.end(), 0.0f);
+            *hs = {};
+            vn::genFrame (t, (float) f / 63.0f, time.data(), *hs, rng);
+            ++framesDone;
+
+            std::vector<std::complex<double>> expected (513);
+            const auto cycle = harmonicsOf (time.data(), 2048);
+            for (int h = 1; h <= 512; ++h)
+                expected[(size_t) h] = vn::isTimeDomainTable (t)
+                                           ? cycle[(size_t) h]
+                                           : std::polar ((double) hs->amp[h], (double) hs->phase[h] - M_PI / 2.0);
+
+            const auto actual = harmonicsOf (levelData (*bank, t, f, 0), 2048);
+            double dot = 0.0, norm = 0.0;
+            for (int h = 1; h <= 512; ++h)
+            {
+                dot += std::real (actual[(size_t) h] * std::conj (expected[(size_t) h]));
+                norm += std::norm (expected[(size_t) h]);
+            }
+            ASSERT_GT (norm, 0.0);
+            const double gain = dot / norm;
+            EXPECT_GT (gain, 0.0);
+
+            double mismatch = 0.0;
+            for (int h = 1; h <= 512; ++h)
+                mismatch = std::max (mismatch, std::abs (actual[(size_t) h] - gain * expected[(size_t) h]));
+            EXPECT_LT (mismatch, 1.0e-5);
+        }
+    }
+}
+
 //==============================================================================
 TEST (TableBankSharing, ConcurrentGetReturnsOneObject)
 {
