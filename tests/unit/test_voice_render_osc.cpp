@@ -101,10 +101,14 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
         { 3, 1.0f, 4, 0.49f, -3.0f },      // negative offsets wrap as well
     };
     const TwoFrames tables (512);
+    std::vector<float> cycle (2 * 512 + 1);
+    vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.3f, tables.size, cycle.data());
 
+    for (const bool blended : { false, true })
     for (const auto& tc : cases)
     {
-        SCOPED_TRACE ("mode " + std::to_string (tc.mode) + " n " + std::to_string (tc.n) + " inc " + std::to_string (tc.baseInc));
+        SCOPED_TRACE ("mode " + std::to_string (tc.mode) + " n " + std::to_string (tc.n) + " inc " + std::to_string (tc.baseInc)
+                      + (blended ? " blended" : " two frames"));
         vn::osc::Chamber c;
         c.n = tc.n;
         for (int i = 0; i < tc.n; ++i)
@@ -116,6 +120,7 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
         c.frame0 = tables.f0.data();
         c.frame1 = tables.f1.data();
         c.frameMix = 0.3f;
+        c.cycle = blended ? cycle.data() : nullptr;
         c.size = tables.size;
         c.warpMode = tc.mode;
         c.warpAmount = tc.amount;
