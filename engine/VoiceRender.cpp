@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // One voice for one chunk: per 32-sample control sub-block the modulation and every set-up that
 // depends only on parameters and modulation, then the samples stage by stage (hub, chamber B,
@@ -159,11 +160,26 @@ namespace
         out.audible = level > 0.0005f;
     }
 
-    float filterCutoff (const Params::Filter& f, const Voice& v, float modOctaves) noexcept
+    /** Sets one voice filter up for a sub-block. The coefficients follow only from type, cutoff and
+        resonance, so a sub-block that repeats all three keeps the previous ones (same values,
+        without the exponentials and tangents). */
+    struct FilterSetUp
     {
-        return 20.0f * std::pow (1000.0f, f.frek)
-               * std::exp2 (v.env2.level * f.env * 6.0f + keyTrackOctaves (v) * f.key + 5.0f * modOctaves);
-    }
+        float octaves = std::numeric_limits<float>::quiet_NaN(), res = 0.0f;
+        int type = -1;
+
+        void apply (Filter& filter, const Params::Filter& f, const Voice& v, float modOctaves, float modRes) noexcept
+        {
+            const float o = v.env2.level * f.env * 6.0f + keyTrackOctaves (v) * f.key + 5.0f * modOctaves;
+            const float r = f.res + modRes;
+            if (o == octaves && r == res && f.typ == type && filter.type == f.typ)
+                return;
+            octaves = o;
+            res = r;
+            type = f.typ;
+            filter.set (f.typ, 20.0f * std::pow (1000.0f, f.frek) * std::exp2 (o), r);
+        }
+    };
 } // namespace
 
 void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables, const float* sources, double bpm,
@@ -181,6 +197,7 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
     float src[numModSources];
     float dst[numModDestinations];
     ChamberState a, b;
+    FilterSetUp filterSetUp[2];
 
     alignas (32) float hubWave[osc::subBlock], pmA[osc::subBlock], pmB[osc::subBlock];
     alignas (32) float sumB[osc::subBlock], sL[osc::subBlock], sR[osc::subBlock], amp[osc::subBlock];
@@ -204,10 +221,8 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
         const float depthBA = 2.0f * bToA * bToA;
         const float noiseLevel = clamp01 (params.brus + dst[modDst::noise]);
 
-        v.filter[0].set (params.filter[0].typ, filterCutoff (params.filter[0], v, dst[modDst::f1Cutoff]),
-                         params.filter[0].res + dst[modDst::f1Res]);
-        v.filter[1].set (params.filter[1].typ, filterCutoff (params.filter[1], v, dst[modDst::f2Cutoff]),
-                         params.filter[1].res + dst[modDst::f2Res]);
+        filterSetUp[0].apply (v.filter[0], params.filter[0], v, dst[modDst::f1Cutoff], dst[modDst::f1Res]);
+        filterSetUp[1].apply (v.filter[1], params.filter[1], v, dst[modDst::f2Cutoff], dst[modDst::f2Res]);
         const float drive = clamp01 (params.driv + dst[modDst::drive]);
 
         const float y = clamp01 (0.5f + 0.5f * dst[modDst::pan]);
