@@ -248,9 +248,9 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
                 pmB[s] = depthB * hubWave[s];
             b.chooseCycle (len);
             osc::chamber (b.block, v.phaseB, pmB, len, sL, sR, sumB);
-            const float perOsc = 1.0f / (float) b.block.n;
+            const auto count = (float) b.block.n;
             for (int s = 0; s < len; ++s)
-                sumB[s] *= perOsc;
+                sumB[s] /= count;
         }
 
         if (a.audible)
