@@ -1,5 +1,6 @@
 #include "core/VindraProcessor.h"
 
+#include "engine/OscBlock.h"
 #include "tests/unit/test_voice_render_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -119,3 +120,36 @@ BENCHMARK (BM_Voices16WorstCase)->Unit (benchmark::kMillisecond);
 
 static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { runVoices<true> (state); }
 BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecond);
+
+// One chamber of seven oscillators over one control sub-block, reading through the blended cycle
+// (level 2, 512 samples) with a mirror warp and phase modulation: the innermost loops alone.
+static void BM_ChamberSevenOscillators (benchmark::State& state)
+{
+    std::vector<float> frame (512), cycle (2 * 512 + 1);
+    for (int i = 0; i < 512; ++i)
+        frame[(size_t) i] = std::sin (6.2831853f * (float) i / 512.0f);
+    vn::osc::blendFrames (frame.data(), frame.data(), 0.0f, 512, cycle.data());
+    vn::osc::Chamber c;
+    c.n = 7;
+    for (int i = 0; i < 7; ++i)
+    {
+        c.inc[i] = 0.0046f * (1.0f + 0.003f * (float) i);
+        c.gainL[i] = c.gainR[i] = 0.3f;
+    }
+    c.frame0 = c.frame1 = frame.data();
+    c.cycle = state.range (0) != 0 ? cycle.data() : nullptr;
+    c.size = 512;
+    c.warpMode = vn::osc::warpMirror;
+    c.warpAmount = 0.4f;
+    double phases[7] = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 };
+    float pm[32], l[32] = {}, r[32] = {}, sum[32] = {};
+    for (int s = 0; s < 32; ++s)
+        pm[s] = 0.3f * std::sin (0.2f * (float) s);
+    for (auto _ : state)
+    {
+        vn::osc::chamber (c, phases, pm, 32, l, r, sum);
+        benchmark::DoNotOptimize (l);
+    }
+    state.counters["oscSamples"] = benchmark::Counter ((double) state.iterations() * 7 * 32, benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_ChamberSevenOscillators)->Arg (1)->Arg (0);

@@ -137,10 +137,31 @@ namespace
                 default: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
             }
 
-            // The only gathers: two neighbours in one blended cycle, or in each of the two frames.
+            // The only gathers: two neighbours in one blended cycle, or in each of the two frames;
+            // each value goes straight into the sums.
+            const float gl = c.gainL[i], gr = c.gainR[i];
             if (const float* cycle = c.cycle)
             {
-                for (int s = 0; s < len; ++s)
+                // Each read is one pair of neighbours; four pairs are split into the lower and
+                // upper samples with two shuffles.
+                typedef float Quad __attribute__ ((vector_size (16)));
+                int s = 0;
+                for (; s + 4 <= len; s += 4)
+                {
+                    const float* p0 = cycle + i0[s];
+                    const float* p1 = cycle + i0[s + 1];
+                    const float* p2 = cycle + i0[s + 2];
+                    const float* p3 = cycle + i0[s + 3];
+                    const Quad lo = { p0[0], p0[1], p1[0], p1[1] };
+                    const Quad hi = { p2[0], p2[1], p3[0], p3[1] };
+                    const Quad a = __builtin_shufflevector (lo, hi, 0, 2, 4, 6);
+                    const Quad b = __builtin_shufflevector (lo, hi, 1, 3, 5, 7);
+                    Quad f;
+                    __builtin_memcpy (&f, fx + s, sizeof (f));
+                    const Quad r = a + (b - a) * f;
+                    __builtin_memcpy (v + s, &r, sizeof (r));
+                }
+                for (; s < len; ++s)
                 {
                     const float a = cycle[i0[s]], b = cycle[i0[s] + 1];
                     v[s] = a + (b - a) * fx[s];
@@ -158,16 +179,19 @@ namespace
                     v[s] = s0 + (s1 - s0) * mix;
                 }
             }
-
-            const float gl = c.gainL[i], gr = c.gainR[i];
-            for (int s = 0; s < len; ++s)
-            {
-                outL[s] += v[s] * gl;
-                outR[s] += v[s] * gr;
-            }
             if (sum != nullptr)
                 for (int s = 0; s < len; ++s)
+                {
+                    outL[s] += v[s] * gl;
+                    outR[s] += v[s] * gr;
                     sum[s] += v[s];
+                }
+            else
+                for (int s = 0; s < len; ++s)
+                {
+                    outL[s] += v[s] * gl;
+                    outR[s] += v[s] * gr;
+                }
         }
     }
 
