@@ -26,13 +26,20 @@ namespace
     }
 
     void hubWaveBaseline (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
-    [[gnu::target ("avx2")]] void hubWaveAvx2 (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
-
+    // On x86 the loops are built a second time for AVX2 and chosen once at load time.
+#if defined(__x86_64__) || defined(__i386__)
+    #define VINDRA_WIDE_TARGET [[gnu::target ("avx2")]]
     const bool hasAvx2 = []
     {
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
+#else
+    #define VINDRA_WIDE_TARGET
+    const bool hasAvx2 = false;
+#endif
+
+    VINDRA_WIDE_TARGET void hubWaveAvx2 (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
 } // namespace
 
 void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
@@ -201,7 +208,7 @@ namespace
     }
 
     // Same arithmetic, wider vectors; no FMA, so every product and sum is rounded as before.
-    [[gnu::target ("avx2")]] void chamberAvx2 (const Chamber& c, double* phases, const float* pm, int len,
+    VINDRA_WIDE_TARGET void chamberAvx2 (const Chamber& c, double* phases, const float* pm, int len,
                                                float* outL, float* outR, float* sum) noexcept
     {
         chamberBody (c, phases, pm, len, outL, outR, sum);
