@@ -224,3 +224,37 @@ TEST (VoiceRender, NothingHappensForAnEmptyCall)
     EXPECT_EQ (v.amp.level, level);
     EXPECT_EQ (v.note, 60);
 }
+
+TEST (VoiceRender, SilentChambersAndNoiseStandStill)
+{
+    // A chamber below the audible level keeps its phases where they were (chamber B also runs
+    // while it modulates A); noise that is off leaves its generator alone.
+    Engine engine;
+    auto& synth = *engine.synth;
+    vn::Params p = basePatch();
+    p.chamber[0].uni = 3;
+    p.chamber[1].uni = 3;
+    vn::Voice& v = synth.voices[3];
+    synth.startVoice (p, v, 60, 1.0f, false, false);
+    std::vector<float> l (256), r (256), sources (20);
+
+    p.chamber[0].niva = 0.0004f;
+    const double a0 = v.phaseA[1], b0 = v.phaseB[1];
+    const uint32_t rng = v.noiseRng;
+    synth.renderVoice (p, v, smoothBank(), sources.data(), 120.0, l.data(), r.data(), 256);
+    EXPECT_EQ (v.phaseA[1], a0);
+    EXPECT_EQ (v.phaseB[1], b0);
+    EXPECT_EQ (v.noiseRng, rng);
+    EXPECT_EQ (v.lastB, 0.0f);
+
+    p.b_till_a = 0.1f;
+    synth.renderVoice (p, v, smoothBank(), sources.data(), 120.0, l.data(), r.data(), 256);
+    EXPECT_NE (v.phaseB[1], b0) << "B runs while it modulates A, though it is not heard";
+    EXPECT_EQ (v.phaseA[1], a0);
+
+    p.chamber[0].niva = 0.8f;
+    p.brus = 0.5f;
+    synth.renderVoice (p, v, smoothBank(), sources.data(), 120.0, l.data(), r.data(), 256);
+    EXPECT_NE (v.phaseA[1], a0) << "A resumes from where it stopped";
+    EXPECT_NE (v.noiseRng, rng);
+}
