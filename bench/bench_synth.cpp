@@ -1,0 +1,155 @@
+#include "core/VindraProcessor.h"
+
+#include "engine/OscBlock.h"
+#include "tests/unit/test_voice_render_reference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+// Whole-engine throughput through processBlock at 48 kHz in 512-sample blocks. The counter
+// "rtf" is the real-time factor: seconds of audio rendered per second of one core.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+void setPlain (VindraProcessor& p, const std::string& id, float plain)
+{
+    if (auto* param = p.apvts.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+/** Holds `notes` (sustain 1 so no voice ends) with the given patch and measures the blocks. */
+void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    for (const auto& [id, value] : patch)
+        setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), i);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    for (int i = 0; i < 40; ++i) // past the attack
+        processor.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+    state.counters["voices"] = (double) processor.synth.voiceCount.load();
+}
+
+std::map<std::string, float> worstCase()
+{
+    return {
+        { "a_tab", 1 }, { "b_tab", 5 }, { "a_uni", 7 }, { "b_uni", 7 }, { "a_niva", 0.8f }, { "b_niva", 0.6f },
+        { "a_det", 0.5f }, { "b_det", 0.4f }, { "a_vrid", 2 }, { "a_vridm", 0.4f }, { "b_vrid", 1 }, { "b_vridm", 0.3f },
+        { "a_pos", 0.3f }, { "b_pos", 0.6f }, { "nav_a", 0.3f }, { "nav_b", 0.2f }, { "b_till_a", 0.3f },
+        { "brus", 0.2f }, { "f1_typ", 2 }, { "f2_typ", 8 }, { "f1_res", 0.4f }, { "f2_res", 0.3f }, { "rutt", 0 },
+        { "driv_typ", 1 }, { "driv", 0.4f }, { "amp_s", 1.0f }, { "poly", 16 }, { "rostlage", 0 },
+        { "m1_kalla", 3 }, { "m1_mal", 1 }, { "m1_mangd", 0.3f }, { "m2_kalla", 1 }, { "m2_mal", 13 }, { "m2_mangd", 0.4f },
+        { "ch_mix", 0.4f }, { "dl_mix", 0.3f }, { "rv_mix", 0.3f }, { "bredd", 1.4f },
+    };
+}
+
+std::map<std::string, float> typicalPatch()
+{
+    return {
+        { "a_tab", 1 }, { "b_tab", 0 }, { "a_uni", 3 }, { "b_uni", 1 }, { "a_niva", 0.8f }, { "b_niva", 0.4f },
+        { "a_det", 0.3f }, { "f1_typ", 2 }, { "f2_typ", 0 }, { "driv_typ", 1 }, { "driv", 0.2f }, { "amp_s", 1.0f },
+        { "poly", 16 }, { "ch_mix", 0.3f }, { "rv_mix", 0.2f },
+    };
+}
+} // namespace
+
+// 16 voices, 7 + 7 unison, both filters, drive, every effect: the heaviest load.
+static void BM_SynthWorstCase16Voices (benchmark::State& state) { runChord (state, worstCase(), 16); }
+BENCHMARK (BM_SynthWorstCase16Voices)->Unit (benchmark::kMillisecond);
+
+// A typical 8-note chord: chamber A with 3-voice unison, a quiet chamber B, one filter.
+static void BM_SynthTypicalChord8 (benchmark::State& state) { runChord (state, typicalPatch(), 8); }
+BENCHMARK (BM_SynthTypicalChord8)->Unit (benchmark::kMillisecond);
+
+// The voices alone, 16 of them with the worst-case patch, 512 host samples (1024 at the voice
+// rate) per call: the restructured renderer against the plain per-sample one it replaced.
+namespace
+{
+template <bool plain>
+void runVoices (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    for (const auto& [id, value] : worstCase())
+        setPlain (processor, id, value);
+    processor.prepareToPlay (rate, block);
+    vn::Params p;
+    processor.paramCache.read (p);
+    auto& synth = processor.synth;
+    for (int i = 0; i < vn::numVoices; ++i)
+        synth.startVoice (p, synth.voices[i], 40 + 3 * i, 0.8f, false, false);
+
+    float sources[vn::numModSources] = {};
+    std::vector<float> left (2 * block), right (2 * block);
+    for (auto _ : state)
+    {
+        for (auto& v : synth.voices)
+        {
+            if constexpr (plain)
+                reference::renderVoice (synth, p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
+            else
+                synth.renderVoice (p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
+        }
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+static void BM_Voices16WorstCase (benchmark::State& state) { runVoices<false> (state); }
+BENCHMARK (BM_Voices16WorstCase)->Unit (benchmark::kMillisecond);
+
+static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { runVoices<true> (state); }
+BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecond);
+
+// One chamber of seven oscillators over one control sub-block, reading through the blended cycle
+// (level 2, 512 samples) with a mirror warp and phase modulation: the innermost loops alone.
+static void BM_ChamberSevenOscillators (benchmark::State& state)
+{
+    std::vector<float> frame (512), cycle (2 * 512 + 1);
+    for (int i = 0; i < 512; ++i)
+        frame[(size_t) i] = std::sin (6.2831853f * (float) i / 512.0f);
+    vn::osc::blendFrames (frame.data(), frame.data(), 0.0f, 512, cycle.data());
+    vn::osc::Chamber c;
+    c.n = 7;
+    for (int i = 0; i < 7; ++i)
+    {
+        c.inc[i] = 0.0046f * (1.0f + 0.003f * (float) i);
+        c.gainL[i] = c.gainR[i] = 0.3f;
+    }
+    c.frame0 = c.frame1 = frame.data();
+    c.cycle = state.range (0) != 0 ? cycle.data() : nullptr;
+    c.size = 512;
+    c.warpMode = vn::osc::warpMirror;
+    c.warpAmount = 0.4f;
+    double phases[7] = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 };
+    float pm[32], l[32] = {}, r[32] = {}, sum[32] = {};
+    for (int s = 0; s < 32; ++s)
+        pm[s] = 0.3f * std::sin (0.2f * (float) s);
+    for (auto _ : state)
+    {
+        vn::osc::chamber (c, phases, pm, 32, l, r, sum);
+        benchmark::DoNotOptimize (l);
+    }
+    state.counters["oscSamples"] = benchmark::Counter ((double) state.iterations() * 7 * 32, benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_ChamberSevenOscillators)->Arg (1)->Arg (0);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+// The per-sample parts of a voice (hub, wavetable chambers, noise), computed stage by stage over
+// one control sub-block of at most 32 samples. Everything that depends only on parameters and
+// modulation is worked out by the caller once per sub-block; these loops do arithmetic only.
+namespace vn::osc
+{
+constexpr int subBlock = 32;
+constexpr int maxUnison = 7;
+constexpr int lanes = 8; // unison oscillators are processed side by side in 8 lanes (one spare)
+
+/** Warp modes of a chamber. */
+enum Warp : int32_t { warpOff = 0, warpBend = 1, warpMirror = 2, warpSync = 3, warpQuantise = 4 };
+
+/** One chamber's set-up for a sub-block. */
+struct Chamber
+{
+    int n = 1;                   // unison oscillators, 1..7
+    float inc[lanes] = {};       // phase increments in cycles per sample
+    float gainL[lanes] = {};     // pan gain x chamber level
+    float gainR[lanes] = {};
+    const float* frame0 = nullptr; // level k of the two frames around the position
+    const float* frame1 = nullptr;
+    float frameMix = 0.0f;       // weight of frame1
+    const float* cycle = nullptr; // when set: the two frames already blended, size + 1 samples
+    int32_t size = 64;           // samples per cycle of level k (a power of two)
+    int32_t warpMode = warpOff;
+    float warpAmount = 0.0f;
+};
+
+/** The fractional part of a (non-negative) phase increment: the accumulators then stay in [0, 1)
+    with a single conditional subtraction however large the increment is. */
+double wrapIncrement (float inc) noexcept;
+
+/** The two frames of a level blended at `mix` into one cycle of size samples plus a copy of the
+    first one at the end, so that a read needs neither a second frame nor an index wrap. The
+    same bilinear interpolation as reading both frames, in the other order. */
+void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
+
+/** Advances the hub phase over len samples and writes sin(2 pi phase) per sample into out.
+    When wanted is false only the phase advances. */
+void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept;
+
+/** Renders one chamber over len samples: advances its phases, warps, adds the per-sample phase
+    offset pm (in cycles), reads the table and adds the oscillators into outL/outR (panned, at the
+    chamber level) and into sum (unpanned, unscaled; may be null). */
+void chamber (const Chamber& c, double* phases, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept;
+
+/** State of a voice's noise source. */
+struct Noise
+{
+    uint32_t rng;
+    float colourState, colourCoef, lowState, lowCoef;
+};
+
+/** Adds coloured noise at `level` (times 0.5) into both outputs over len samples. */
+void noise (Noise& state, float level, int len, float* outL, float* outR) noexcept;
+
+/** sin(2 pi x) for x in [0, 1) in single precision, without a library call (vectorises). */
+inline float sin2pi (float x) noexcept
+{
+    // Reduce to t in [-1, 1) with sin(2 pi x) = sin(pi t), then fold into [-0.5, 0.5].
+    const float y = x - (float) (int32_t) (x + 0.5f);
+    const float t = y + y;
+    const float a = t < 0.0f ? -t : t;
+    const float folded = a > 0.5f ? 1.0f - a : a;
+    const float z = 3.14159265f * folded;
+    const float z2 = z * z;
+    const float p = z * (1.0f + z2 * (-1.6666667e-1f + z2 * (8.3333333e-3f + z2 * (-1.9841270e-4f + z2 * (2.7557319e-6f + z2 * -2.5052108e-8f)))));
+    return t < 0.0f ? -p : p;
+}
+
+/** floor for values well inside the int32 range, branch-free (vectorises). */
+inline float floorSmall (float x) noexcept
+{
+    const float t = (float) (int32_t) x;
+    return t > x ? t - 1.0f : t;
+}
+} // namespace vn::osc

@@ -1,0 +1,209 @@
+// The sub-block oscillator loops against a plain per-sample rendering of the same definition.
+
+#include "engine/OscBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr float twoPi = 6.2831853f;
+
+/** Two frames of one level: a smooth, periodic, distinct waveform per frame. */
+struct TwoFrames
+{
+    explicit TwoFrames (int n) : size (n), f0 ((size_t) n), f1 ((size_t) n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) i / (float) n;
+            f0[(size_t) i] = 0.6f * std::sin (twoPi * t) + 0.2f * std::sin (3.0f * twoPi * t + 0.4f);
+            f1[(size_t) i] = 0.5f * std::sin (twoPi * t + 1.0f) + 0.3f * std::sin (2.0f * twoPi * t);
+        }
+    }
+    int size;
+    std::vector<float> f0, f1;
+};
+
+float referenceWarp (int mode, float ph, float a)
+{
+    switch (mode)
+    {
+        case 1:
+        {
+            const float b = 0.5f - 0.48f * a;
+            return ph < b ? 0.5f * ph / b : 0.5f + 0.5f * (ph - b) / (1.0f - b);
+        }
+        case 2:
+        {
+            const float m = ph < 0.5f ? 2.0f * ph : 2.0f - 2.0f * ph;
+            return ph + (0.999f * m - ph) * a;
+        }
+        case 3:
+        {
+            const float u = ph * (7.0f * a + 1.0f);
+            return u - std::floor (u);
+        }
+        case 4:
+        {
+            const float q = std::pow (2.0f, (1.0f - a) * 9.0f + 1.0f);
+            return std::floor (ph * q) / q;
+        }
+        default: return ph;
+    }
+}
+
+/** One sample of one chamber as the definition reads, oscillator by oscillator. */
+void referenceChamber (const vn::osc::Chamber& c, double* phases, float pm, float& l, float& r, float& sum)
+{
+    for (int i = 0; i < c.n; ++i)
+    {
+        phases[i] += (double) c.inc[i];
+        phases[i] -= std::floor (phases[i]); // wrap by the fractional part
+        const float ph = (float) phases[i];
+        float w = referenceWarp (c.warpMode, ph, c.warpAmount) + pm;
+        w = w - std::floor (w);
+        const float xx = w * (float) c.size;
+        int i0 = (int) xx;
+        const float fx = xx - (float) i0;
+        i0 &= c.size - 1;
+        const int i1 = (i0 + 1) & (c.size - 1);
+        const float s0 = c.frame0[i0] + (c.frame0[i1] - c.frame0[i0]) * fx;
+        const float s1 = c.frame1[i0] + (c.frame1[i1] - c.frame1[i0]) * fx;
+        const float v = s0 + (s1 - s0) * c.frameMix;
+        l += v * c.gainL[i];
+        r += v * c.gainR[i];
+        sum += v;
+    }
+}
+
+struct ChamberCase
+{
+    int mode;
+    float amount;
+    int n;
+    float baseInc;
+    float pmDepth;
+};
+} // namespace
+
+TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
+{
+    const ChamberCase cases[] = {
+        { 0, 0.0f, 1, 0.0045833f, 0.0f },  // A4 at 96 kHz, plain
+        { 1, 0.7f, 3, 0.013f, 0.8f },      // bend with phase modulation
+        { 2, 0.5f, 7, 0.0021f, 2.5f },     // mirror, full unison, deep modulation
+        { 3, 0.9f, 5, 0.031f, 0.3f },      // sync
+        { 4, 0.35f, 2, 0.0071f, 1.7f },    // quantise
+        { 0, 0.0f, 7, 1.37f, 0.5f },       // increments of one cycle or more per sample
+        { 3, 1.0f, 4, 0.49f, -3.0f },      // negative offsets wrap as well
+    };
+    const TwoFrames tables (512);
+    std::vector<float> cycle (2 * 512 + 1);
+    vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.3f, tables.size, cycle.data());
+
+    for (const bool blended : { false, true })
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (tc.mode) + " n " + std::to_string (tc.n) + " inc " + std::to_string (tc.baseInc)
+                      + (blended ? " blended" : " two frames"));
+        vn::osc::Chamber c;
+        c.n = tc.n;
+        for (int i = 0; i < tc.n; ++i)
+        {
+            c.inc[i] = tc.baseInc * (1.0f + 0.01f * (float) i);
+            c.gainL[i] = 0.3f + 0.05f * (float) i;
+            c.gainR[i] = 0.6f - 0.05f * (float) i;
+        }
+        c.frame0 = tables.f0.data();
+        c.frame1 = tables.f1.data();
+        c.frameMix = 0.3f;
+        c.cycle = blended ? cycle.data() : nullptr;
+        c.size = tables.size;
+        c.warpMode = tc.mode;
+        c.warpAmount = tc.amount;
+
+        double phases[vn::osc::maxUnison] = { 0.1, 0.25, 0.5, 0.75, 0.9, 0.05, 0.6 };
+        double refPhases[vn::osc::maxUnison];
+        std::copy (phases, phases + vn::osc::maxUnison, refPhases);
+
+        float maxError = 0.0f;
+        for (int block = 0; block < 40; ++block)
+        {
+            const int len = block % 7 == 6 ? 13 : vn::osc::subBlock; // a short last sub-block now and then
+            float pm[vn::osc::subBlock], l[vn::osc::subBlock] = {}, r[vn::osc::subBlock] = {}, sum[vn::osc::subBlock] = {};
+            for (int s = 0; s < len; ++s)
+                pm[s] = tc.pmDepth * std::sin (0.05f * (float) (block * 32 + s));
+            vn::osc::chamber (c, phases, pm, len, l, r, sum);
+
+            for (int s = 0; s < len; ++s)
+            {
+                float rl = 0.0f, rr = 0.0f, rs = 0.0f;
+                referenceChamber (c, refPhases, pm[s], rl, rr, rs);
+                maxError = std::max ({ maxError, std::abs (l[s] - rl), std::abs (r[s] - rr), std::abs (sum[s] - rs) });
+            }
+        }
+        EXPECT_LT (maxError, 2e-4f);
+        for (int i = 0; i < tc.n; ++i)
+        {
+            EXPECT_GE (phases[i], 0.0);
+            EXPECT_LT (phases[i], 1.0);
+            EXPECT_NEAR (phases[i], refPhases[i], 1e-9);
+        }
+    }
+}
+
+TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
+{
+    // An increment below 1 wraps exactly as a single subtraction would; above 1 the phase
+    // still stays in [0, 1) and advances by the increment's fractional part.
+    EXPECT_EQ (vn::osc::wrapIncrement (0.75f), 0.75);
+    EXPECT_NEAR (vn::osc::wrapIncrement (3.25f), 0.25, 1e-12);
+
+    double phase = 0.5;
+    float out[vn::osc::subBlock];
+    vn::osc::hub (phase, 16.0f * 1.4f, vn::osc::subBlock, true, out);
+    EXPECT_GE (phase, 0.0);
+    EXPECT_LT (phase, 1.0);
+    EXPECT_NEAR (phase, std::fmod (0.5 + 32.0 * (double) (16.0f * 1.4f), 1.0), 1e-6);
+}
+
+TEST (VoiceRenderOsc, HubSineIsSinglePrecisionAccurate)
+{
+    float maxError = 0.0f;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float x = (float) i / 100000.0f;
+        maxError = std::max (maxError, std::abs (vn::osc::sin2pi (x) - std::sin (twoPi * x)));
+    }
+    EXPECT_LT (maxError, 1e-6f);
+
+    double phase = 0.0;
+    float out[vn::osc::subBlock];
+    vn::osc::hub (phase, 0.01f, vn::osc::subBlock, true, out);
+    for (int s = 0; s < vn::osc::subBlock; ++s)
+        EXPECT_NEAR (out[s], std::sin (twoPi * 0.01f * (float) (s + 1)), 1e-6f);
+}
+
+TEST (VoiceRenderOsc, NoiseFollowsItsGeneratorAndFilters)
+{
+    vn::osc::Noise st { 0x4BB6649Du, 0.0f, 0.3f, 0.0f, 0.02f };
+    uint32_t x = st.rng;
+    float colour = 0.0f, low = 0.0f;
+    float l[vn::osc::subBlock] = {}, r[vn::osc::subBlock] = {};
+    vn::osc::noise (st, 0.8f, vn::osc::subBlock, l, r);
+    for (int s = 0; s < vn::osc::subBlock; ++s)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float white = 2.0f * ((float) (x >> 8) * (1.0f / 16777216.0f)) - 1.0f;
+        colour += (white - colour) * 0.3f;
+        low += (colour - low) * 0.02f;
+        EXPECT_FLOAT_EQ (l[s], (colour - low) * 0.8f * 0.5f);
+        EXPECT_FLOAT_EQ (r[s], l[s]);
+    }
+    EXPECT_EQ (st.rng, x);
+}
