@@ -6,12 +6,12 @@
 // look alike outside the animated logo and level box. A click on the logo opens the about
 // card (photographed too) and a click on the card closes it.
 
+#include "ProcessTools.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,105 +22,17 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 using namespace std::chrono_literals;
 
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A child process started with the test's environment plus some overrides; output to a file.
-class Child
-{
-public:
-    Child (std::vector<std::string> args, const std::map<std::string, std::string>& env, const std::string& outputFile)
-    {
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            const std::string entry (*e);
-            if (env.count (entry.substr (0, entry.find ('='))) == 0)
-                envStrings.push_back (entry);
-        }
-        for (const auto& [k, v] : env)
-            envStrings.push_back (k + "=" + v);
-
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back (a.data());
-        argv.push_back (nullptr);
-        for (auto& e : envStrings) envp.push_back (e.data());
-        envp.push_back (nullptr);
-
-        pid = ::fork();
-        if (pid == 0)
-        {
-            const int fd = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-            {
-                ::dup2 (fd, 1);
-                ::dup2 (fd, 2);
-                ::close (fd);
-            }
-            ::setpgid (0, 0);
-            ::execvpe (argv[0], argv.data(), envp.data());
-            ::_exit (127);
-        }
-    }
-
-    ~Child() { stop (SIGKILL, 2s); }
-
-    std::optional<int> waitFor (std::chrono::milliseconds timeout)
-    {
-        if (status)
-            return status;
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (pid > 0)
-        {
-            int st = 0;
-            if (::waitpid (pid, &st, WNOHANG) == pid)
-            {
-                status = st;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= end)
-                break;
-            std::this_thread::sleep_for (20ms);
-        }
-        return status;
-    }
-
-    bool running() { return pid > 0 && ! waitFor (0ms); }
-
-    std::optional<int> stop (int signal, std::chrono::milliseconds timeout)
-    {
-        if (running())
-            ::kill (pid, signal);   // only the child this test started
-        return waitFor (timeout);
-    }
-
-    pid_t pid = -1;
-
-private:
-    std::optional<int> status;
-};
-
-bool exitedCleanly (const std::optional<int>& status)
-{
-    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
-}
+using proctools::Child;
+using proctools::exitedCleanly;
+using proctools::readFile;
 
 // An 8-bit RGB picture read from a binary PPM.
 struct Picture
@@ -206,15 +118,7 @@ protected:
         shots = directoryOfThisTest() + "/editor_screens";
         ::mkdir (shots.c_str(), 0755);
 
-        const std::string bundleDir = VINDRA_BUNDLE_DIR;
-        env = {
-            { "HOME", home },   // the settings file and user folder stay in the test's own home
-            { "LV2_PATH", bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2" },
-            { "JACK_DEFAULT_SERVER", "vindra_screens_" + std::to_string (::getpid()) },
-            { "JACK_NO_AUDIO_RESERVATION", "1" },
-            { "JACK_NO_START_SERVER", "1" },
-            { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
-        };
+        env = proctools::hostEnvironment (home, "vindra_screens_");
 
         // A virtual display of its own: the clicks and pictures cannot meet another test's
         // window, whatever else runs at the same time.
@@ -243,11 +147,7 @@ protected:
 
     std::optional<std::string> run (std::vector<std::string> args, std::chrono::milliseconds timeout = 20s)
     {
-        const auto out = work + "/tool.txt";
-        Child tool (std::move (args), env, out);
-        if (! exitedCleanly (tool.waitFor (timeout)))
-            return std::nullopt;
-        return readFile (out);
+        return proctools::runTool (std::move (args), env, work + "/tool.txt", timeout);
     }
 
     // The language the editor reads when it opens.

@@ -3,6 +3,8 @@
 // display and with an empty home folder: the editor must come and go cleanly, leave the home
 // folder untouched, and the written ui.ttl must offer resizing.
 
+#include "ProcessTools.h"
+
 #include <gtest/gtest.h>
 
 #include <lv2/core/lv2.h>
@@ -13,8 +15,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
@@ -49,19 +49,8 @@ const int recallChild = []
     return 0;
 }();
 
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool exists (const std::string& path)
-{
-    struct stat st {};
-    return ::stat (path.c_str(), &st) == 0;
-}
+using proctools::exists;
+using proctools::readFile;
 
 TEST (EditorBuildTime, HeadlessEditorWritesAResizableUiAndTouchesNothing)
 {

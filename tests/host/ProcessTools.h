@@ -1,0 +1,158 @@
+#pragma once
+
+// Child processes and files for the host tests that drive real programs (jackd, jalv, Xvfb, the X
+// tools): start a program with the test's environment plus overrides, wait for it with a
+// deadline, stop only what was started, and read what it wrote.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace proctools
+{
+using namespace std::chrono_literals;
+
+inline std::string readFile (const std::string& path)
+{
+    std::ifstream in (path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool isDirectory (const std::string& path)
+{
+    struct stat st {};
+    return ::stat (path.c_str(), &st) == 0 && S_ISDIR (st.st_mode);
+}
+
+inline bool exists (const std::string& path)
+{
+    struct stat st {};
+    return ::stat (path.c_str(), &st) == 0;
+}
+
+// A child process started with the test's environment plus some overrides; output to a file.
+class Child
+{
+public:
+    Child (std::vector<std::string> args, const std::map<std::string, std::string>& env, const std::string& outputFile)
+    {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (env.count (entry.substr (0, entry.find ('='))) == 0)
+                envStrings.push_back (entry);
+        }
+        for (const auto& [k, v] : env)
+            envStrings.push_back (k + "=" + v);
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : envStrings) envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int fd = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                ::dup2 (fd, 1);
+                ::dup2 (fd, 2);
+                ::close (fd);
+            }
+            ::setpgid (0, 0);
+            ::execvpe (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+    }
+
+    ~Child() { stop (SIGKILL, 2s); }
+
+    Child (const Child&) = delete;
+    Child& operator= (const Child&) = delete;
+
+    // The raw wait status once the child has ended within the time given, else nothing.
+    std::optional<int> waitFor (std::chrono::milliseconds timeout)
+    {
+        if (status)
+            return status;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (pid > 0)
+        {
+            int st = 0;
+            if (::waitpid (pid, &st, WNOHANG) == pid)
+            {
+                status = st;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for (20ms);
+        }
+        return status;
+    }
+
+    bool running() { return pid > 0 && ! waitFor (0ms); }
+
+    std::optional<int> stop (int signal, std::chrono::milliseconds timeout)
+    {
+        if (running())
+            ::kill (pid, signal);   // only the child this test started
+        return waitFor (timeout);
+    }
+
+    pid_t pid = -1;
+
+private:
+    std::optional<int> status;
+};
+
+inline bool exitedCleanly (const std::optional<int>& status)
+{
+    return status && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+}
+
+// Runs a short tool to its end with its output in `outputFile`; that output, or nothing when the
+// tool failed or hung.
+inline std::optional<std::string> runTool (std::vector<std::string> args, const std::map<std::string, std::string>& env,
+                                           const std::string& outputFile, std::chrono::milliseconds timeout)
+{
+    Child tool (std::move (args), env, outputFile);
+    if (! exitedCleanly (tool.waitFor (timeout)))
+        return std::nullopt;
+    return readFile (outputFile);
+}
+
+// The environment for jackd and jalv.gtk3 running the built bundle: a home of the test's own (the
+// settings file and user folder stay in it), the bundle found first, a JACK server of this
+// process's own that nothing starts behind the test's back, and a plain UTF-8 locale.
+inline std::map<std::string, std::string> hostEnvironment (const std::string& home, const std::string& jackServerPrefix)
+{
+    const std::string bundleDir = VINDRA_BUNDLE_DIR;
+    return {
+        { "HOME", home },
+        { "LV2_PATH", bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2" },
+        { "JACK_DEFAULT_SERVER", jackServerPrefix + std::to_string (::getpid()) },
+        { "JACK_NO_AUDIO_RESERVATION", "1" },
+        { "JACK_NO_START_SERVER", "1" },
+        { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
+    };
+}
+} // namespace proctools
