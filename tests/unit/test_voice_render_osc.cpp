@@ -2,6 +2,8 @@
 
 #include "engine/OscBlock.h"
 
+#include "test_voice_render_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,34 +29,6 @@ struct TwoFrames
     std::vector<float> f0, f1;
 };
 
-float referenceWarp (int mode, float ph, float a)
-{
-    switch (mode)
-    {
-        case 1:
-        {
-            const float b = 0.5f - 0.48f * a;
-            return ph < b ? 0.5f * ph / b : 0.5f + 0.5f * (ph - b) / (1.0f - b);
-        }
-        case 2:
-        {
-            const float m = ph < 0.5f ? 2.0f * ph : 2.0f - 2.0f * ph;
-            return ph + (0.999f * m - ph) * a;
-        }
-        case 3:
-        {
-            const float u = ph * (7.0f * a + 1.0f);
-            return u - std::floor (u);
-        }
-        case 4:
-        {
-            const float q = std::pow (2.0f, (1.0f - a) * 9.0f + 1.0f);
-            return std::floor (ph * q) / q;
-        }
-        default: return ph;
-    }
-}
-
 /** One sample of one chamber as the definition reads, oscillator by oscillator. */
 void referenceChamber (const vn::osc::Chamber& c, double* phases, float pm, float& l, float& r, float& sum)
 {
@@ -63,7 +37,7 @@ void referenceChamber (const vn::osc::Chamber& c, double* phases, float pm, floa
         phases[i] += (double) c.inc[i];
         phases[i] -= std::floor (phases[i]); // wrap by the fractional part
         const float ph = (float) phases[i];
-        float w = referenceWarp (c.warpMode, ph, c.warpAmount) + pm;
+        float w = reference::warp (c.warpMode, ph, c.warpAmount) + pm;
         w = w - std::floor (w);
         const float xx = w * (float) c.size;
         int i0 = (int) xx;
