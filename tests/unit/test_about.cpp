@@ -7,16 +7,9 @@ namespace
 {
 using editortest::utf8;
 
-class AboutCard : public editortest::TempHome
+class AboutCard : public editortest::SwedishHome
 {
 protected:
-    void SetUp() override
-    {
-        editortest::TempHome::SetUp();
-        sprak::laddat() = true;
-        sprak::lage() = false;
-    }
-
     static std::vector<juce::String> paragraphs (const juce::String& text)
     {
         juce::StringArray parts;

@@ -11,27 +11,16 @@ namespace
 {
 using editortest::utf8;
 
-class ContentPanel : public editortest::TempHome
+class ContentPanel : public editortest::ProcessorView<VindraContent>
 {
 protected:
     void SetUp() override
     {
-        editortest::TempHome::SetUp();
-        sprak::laddat() = true;
-        sprak::lage() = false;
-        proc = std::make_unique<VindraProcessor>();
-        panel = std::make_unique<VindraContent> (*proc);
-        panel->setBounds (0, 0, 1100, 720);
+        ProcessorView::SetUp();
+        view->setBounds (0, 0, 1100, 720);
     }
 
-    void TearDown() override
-    {
-        panel.reset();
-        proc.reset();
-        editortest::TempHome::TearDown();
-    }
-
-    juce::Image snapshot (juce::Rectangle<int> area) { return panel->createComponentSnapshot (area, false); }
+    juce::Image snapshot (juce::Rectangle<int> area) { return view->createComponentSnapshot (area, false); }
 
     static bool samePixels (const juce::Image& a, const juce::Image& b)
     {
@@ -41,15 +30,12 @@ protected:
                     return false;
         return true;
     }
-
-    std::unique_ptr<VindraProcessor> proc;
-    std::unique_ptr<VindraContent> panel;
 };
 
 TEST_F (ContentPanel, ChildrenSitAtTheirDesignBounds)
 {
     struct Row { const char* what; juce::Component* child; juce::Rectangle<int> bounds; };
-    auto& p = *panel;
+    auto& p = *view;
     const Row rows[] = {
         { "logo",     &p.logo,          { 12, 8, 230, 54 } },
         { "category", &p.categoryBox,   { 256, 18, 110, 28 } },
@@ -80,7 +66,7 @@ TEST_F (ContentPanel, ChildrenSitAtTheirDesignBounds)
     for (const auto& row : rows)
     {
         EXPECT_EQ (row.child->getBounds(), row.bounds) << row.what;
-        EXPECT_EQ (row.child->getParentComponent(), panel.get()) << row.what;
+        EXPECT_EQ (row.child->getParentComponent(), view.get()) << row.what;
     }
     EXPECT_EQ (p.voicesBox, juce::Rectangle<int> (1004, 18, 84, 28));
     EXPECT_EQ (p.macroBox, juce::Rectangle<int> (12, 70, 1076, 88));
@@ -90,7 +76,7 @@ TEST_F (ContentPanel, ChildrenSitAtTheirDesignBounds)
 
 TEST_F (ContentPanel, BuildsItsControlsInOrderWithTheirTexts)
 {
-    auto& p = *panel;
+    auto& p = *view;
     // Later children lie in front: the about card covers everything, the pages cover the row.
     const juce::Component* order[] = { &p.logo, &p.categoryBox, &p.presetBox, &p.prevButton, &p.nextButton,
                                        &p.spinButton, &p.randomButton, &p.undoButton, &p.saveButton, &p.userBox,
@@ -124,7 +110,7 @@ TEST_F (ContentPanel, BuildsItsControlsInOrderWithTheirTexts)
 
 TEST_F (ContentPanel, TabsShowExactlyOnePageAndTheLogoOpensTheAboutCard)
 {
-    auto& p = *panel;
+    auto& p = *view;
     auto visiblePages = [&] { return juce::String (p.motorPage.isVisible() ? "M" : "") + (p.motionPage.isVisible() ? "R" : "") + (p.fxPage.isVisible() ? "E" : ""); };
     EXPECT_EQ (visiblePages(), "M");
     EXPECT_TRUE (p.tabs[0].getToggleState());
@@ -172,7 +158,7 @@ TEST_F (ContentPanel, LevelBarIsDrawnFromThePublishedLevel)
     auto sample = [&] (float level)
     {
         proc->synth.meterLevel = level;
-        auto image = snapshot (panel->voicesBox);
+        auto image = snapshot (view->voicesBox);
         return std::make_pair (image.getPixelAt (5, 4), image.getPixelAt (78, 4));
     };
     const auto background = PelkColours::raised;
@@ -196,7 +182,7 @@ TEST_F (ContentPanel, LevelBarIsDrawnFromThePublishedLevel)
 
 TEST_F (ContentPanel, ProgramChangeOnAnotherThreadReachesTheBoxesWithinOneTick)
 {
-    auto& p = *panel;
+    auto& p = *view;
     const auto& bank = vn::presets();
     ASSERT_GT (bank.size(), 40u);
 
@@ -241,7 +227,7 @@ TEST_F (ContentPanel, ProgramChangeOnAnotherThreadReachesTheBoxesWithinOneTick)
 
 TEST_F (ContentPanel, UndoButtonFollowsTheUndoCount)
 {
-    auto& p = *panel;
+    auto& p = *view;
     ASSERT_FALSE (proc->canUndo());
     p.timerCallback();
     EXPECT_FALSE (p.undoButton.isEnabled());
@@ -254,7 +240,7 @@ TEST_F (ContentPanel, UndoButtonFollowsTheUndoCount)
 
 TEST_F (ContentPanel, RandomiseAndUndoButtonsReachTheProcessor)
 {
-    auto& p = *panel;
+    auto& p = *view;
     p.timerCallback();
     const auto before = proc->apvts.copyState().createXml()->toString();
 
@@ -278,7 +264,7 @@ TEST_F (ContentPanel, RandomiseAndUndoButtonsReachTheProcessor)
 
 TEST_F (ContentPanel, LogoTurnsWithTheLevelEveryTick)
 {
-    auto& p = *panel;
+    auto& p = *view;
     proc->synth.meterLevel = 0.0f;
     p.timerCallback();
     EXPECT_NEAR (p.logo.phase, 0.02f, 1e-6f);
@@ -294,17 +280,17 @@ TEST_F (ContentPanel, TheRunningTimerFollowsWithoutManualTicks)
     host.join();
 
     const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (panel->presetBox.getSelectedId() != 8 && juce::Time::getMillisecondCounter() < deadline)
+    while (view->presetBox.getSelectedId() != 8 && juce::Time::getMillisecondCounter() < deadline)
     {
         editortest::pumpMessages();
         juce::Thread::sleep (5);
     }
-    EXPECT_EQ (panel->presetBox.getSelectedId(), 8);
+    EXPECT_EQ (view->presetBox.getSelectedId(), 8);
 }
 
 TEST_F (ContentPanel, StepButtonsWrapAroundTheBank)
 {
-    auto& p = *panel;
+    auto& p = *view;
     const int n = (int) vn::presets().size();
 
     p.prevButton.triggerClick();

@@ -3,12 +3,14 @@
 // Shared by the editor tests: a temporary home folder (so no test touches the real settings file
 // or music folder), the process-wide language flags restored afterwards, and a message pump.
 
+#include "core/VindraProcessor.h"
 #include "editor/lang/Sprak.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <unistd.h>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,5 +75,41 @@ protected:
     juce::File home;
     std::optional<std::string> savedHome;
     bool savedEnglish = false, savedLoaded = false;
+};
+
+// A temporary home with the language table loaded and Swedish, the texts the tests compare with.
+class SwedishHome : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        sprak::laddat() = true;
+        sprak::lage() = false;
+    }
+};
+
+// A processor and one view built on it (a panel or a page) in Swedish; the view goes before the
+// processor it refers to, and both before the home.
+template <typename View>
+class ProcessorView : public SwedishHome
+{
+protected:
+    void SetUp() override
+    {
+        SwedishHome::SetUp();
+        proc = std::make_unique<VindraProcessor>();
+        view = std::make_unique<View> (*proc);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        proc.reset();
+        SwedishHome::TearDown();
+    }
+
+    std::unique_ptr<VindraProcessor> proc;
+    std::unique_ptr<View> view;
 };
 } // namespace editortest

@@ -20,24 +20,13 @@ const char* const helpEnglish =
     "the STEP SEQ, the mod wheel or a free-running LFO as the source.\n\n"
     "Everything below \xe2\x80\x93" "0.3 dBFS passes untouched. Peaks above it are caught by the limiter, so VINDRA never clips in your DAW.";
 
-class FxPageTest : public editortest::TempHome
+class FxPageTest : public editortest::ProcessorView<FxPage>
 {
 protected:
     void SetUp() override
     {
-        editortest::TempHome::SetUp();
-        sprak::laddat() = true;
-        sprak::lage() = false;
-        proc = std::make_unique<VindraProcessor>();
-        page = std::make_unique<FxPage> (*proc);
-        page->setBounds (5, 198, 1090, 516);
-    }
-
-    void TearDown() override
-    {
-        page.reset();
-        proc.reset();
-        editortest::TempHome::TearDown();
+        ProcessorView::SetUp();
+        view->setBounds (5, 198, 1090, 516);
     }
 
     juce::RangedAudioParameter& param (const char* id) { return *proc->apvts.getParameter (id); }
@@ -49,12 +38,9 @@ protected:
         juce::Image image (juce::Image::RGB, 1090, 516, true);
         juce::Graphics g (image);
         g.fillAll (PelkColours::ground);
-        page->paint (g);
+        view->paint (g);
         return image;
     }
-
-    std::unique_ptr<VindraProcessor> proc;
-    std::unique_ptr<FxPage> page;
 };
 
 // Every control of the page in one table: the kind, its place in the page's lists (creation
@@ -79,9 +65,9 @@ TEST_F (FxPageTest, ControlsBindToTheirParametersAtTheirDesignBounds)
         { knob,   10, "master",      "MASTER",       PelkColours::steel,    { 925, 52, 58, 62 } },
     };
 
-    ASSERT_EQ (page->knobs.size(), 11u);
-    ASSERT_EQ (page->combos.size(), 1u);
-    ASSERT_EQ (page->toggles.size(), 1u);
+    ASSERT_EQ (view->knobs.size(), 11u);
+    ASSERT_EQ (view->combos.size(), 1u);
+    ASSERT_EQ (view->toggles.size(), 1u);
 
     for (const auto& r : rows)
     {
@@ -91,7 +77,7 @@ TEST_F (FxPageTest, ControlsBindToTheirParametersAtTheirDesignBounds)
         {
             case knob:
             {
-                auto& k = *page->knobs[r.index];
+                auto& k = *view->knobs[r.index];
                 EXPECT_EQ (k.getBounds(), r.bounds);
                 EXPECT_EQ (k.caption, utf8 (r.text));
                 EXPECT_EQ (k.slider.findColour (juce::Slider::rotarySliderFillColourId), r.colour);
@@ -107,7 +93,7 @@ TEST_F (FxPageTest, ControlsBindToTheirParametersAtTheirDesignBounds)
             }
             case box:
             {
-                auto& c = *page->combos[r.index];
+                auto& c = *view->combos[r.index];
                 EXPECT_EQ (c.getBounds(), r.bounds);
                 auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p);
                 ASSERT_NE (choice, nullptr);
@@ -120,7 +106,7 @@ TEST_F (FxPageTest, ControlsBindToTheirParametersAtTheirDesignBounds)
             }
             case toggle:
             {
-                auto& t = *page->toggles[r.index];
+                auto& t = *view->toggles[r.index];
                 EXPECT_EQ (t.getBounds(), r.bounds);
                 EXPECT_EQ (t.getButtonText(), r.text);
                 const bool before = p.getValue() >= 0.5f;
@@ -138,13 +124,13 @@ TEST_F (FxPageTest, CardsDiceAndSubtitles)
 {
     struct Row { Card* card; const char* title; juce::Rectangle<int> bounds; bool dice; juce::Colour colour; const char* subtitle; };
     const Row rows[] = {
-        { page->chorusCard, "CHORUS", { 0, 0, 266, 160 },   true,  PelkColours::cold,     "" },
-        { page->delayCard,  "DELAY",  { 274, 0, 266, 160 }, true,  PelkColours::sodium,   "" },
-        { page->reverbCard, "REVERB", { 548, 0, 266, 160 }, true,  PelkColours::concrete, "" },
-        { page->masterCard, "MASTER", { 822, 0, 268, 160 }, false, {},                    "golvgaranti: limiter vid \xe2\x88\x92" "0,3 dBFS" },
+        { view->chorusCard, "CHORUS", { 0, 0, 266, 160 },   true,  PelkColours::cold,     "" },
+        { view->delayCard,  "DELAY",  { 274, 0, 266, 160 }, true,  PelkColours::sodium,   "" },
+        { view->reverbCard, "REVERB", { 548, 0, 266, 160 }, true,  PelkColours::concrete, "" },
+        { view->masterCard, "MASTER", { 822, 0, 268, 160 }, false, {},                    "golvgaranti: limiter vid \xe2\x88\x92" "0,3 dBFS" },
     };
-    ASSERT_EQ (page->cards.size(), 4u);
-    ASSERT_EQ (page->diceButtons.size(), 3u);
+    ASSERT_EQ (view->cards.size(), 4u);
+    ASSERT_EQ (view->diceButtons.size(), 3u);
 
     size_t die = 0;
     for (const auto& r : rows)
@@ -155,21 +141,21 @@ TEST_F (FxPageTest, CardsDiceAndSubtitles)
         EXPECT_EQ (r.card->subtitle, utf8 (r.subtitle));
         if (! r.dice)
             continue;
-        auto& [card, button] = page->diceButtons[die++];
+        auto& [card, button] = view->diceButtons[die++];
         EXPECT_EQ (card, r.card);
         EXPECT_EQ (button->colour, r.colour);
         EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (r.bounds.getRight() - 32, 6, 22, 22));
     }
 
     // Cards lie behind every control, and the dice in front of everything after a layout.
-    const int n = page->getNumChildComponents();
+    const int n = view->getNumChildComponents();
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE (dynamic_cast<Card*> (page->getChildComponent (i)), nullptr) << i;
+        EXPECT_NE (dynamic_cast<Card*> (view->getChildComponent (i)), nullptr) << i;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (page->getChildComponent (n - 3 + i), page->diceButtons[(size_t) i].second.get());
+        EXPECT_EQ (view->getChildComponent (n - 3 + i), view->diceButtons[(size_t) i].second.get());
 
     // The MASTER card ends at the page's right edge.
-    EXPECT_EQ (page->masterCard->getRight(), 1090);
+    EXPECT_EQ (view->masterCard->getRight(), 1090);
 }
 
 // Each die draws its own effect's parameters and nothing else.
@@ -194,7 +180,7 @@ TEST_F (FxPageTest, DiceRandomiseTheirOwnEffect)
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE (prefixes[i]);
-        auto& die = *page->diceButtons[i].second;
+        auto& die = *view->diceButtons[i].second;
         EXPECT_EQ (die.getTooltip(), "Slumpa " + juce::String (titles[i]) + utf8 (" inom gränser som låter bra. ÅNGRA tar tillbaka."));
 
         Recorder rec (*proc);
@@ -243,6 +229,6 @@ TEST_F (FxPageTest, NoHelpTextBeforeTheFirstLayout)
         for (int x = 0; x < 1090; x += 3)
             ASSERT_EQ (image.getPixelAt (x, y), PelkColours::ground) << x << ", " << y;
 
-    EXPECT_EQ (page->helpArea, juce::Rectangle<int> (0, 176, 1090, 300));
+    EXPECT_EQ (view->helpArea, juce::Rectangle<int> (0, 176, 1090, 300));
 }
 } // namespace

@@ -113,68 +113,54 @@ TEST (LogoClick, MouseUpCallsOnClickWhereverItIsReleased)
     EXPECT_EQ (logo.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
-class LogoInPanel : public editortest::TempHome
+class LogoInPanel : public editortest::ProcessorView<VindraContent>
 {
 protected:
     void SetUp() override
     {
-        editortest::TempHome::SetUp();
-        sprak::laddat() = true;
-        sprak::lage() = false;
-        proc = std::make_unique<VindraProcessor>();
-        panel = std::make_unique<VindraContent> (*proc);
-        panel->setBounds (0, 0, 1100, 720);
-        panel->setVisible (true);   // hit-testing only finds children of a visible panel
+        ProcessorView::SetUp();
+        view->setBounds (0, 0, 1100, 720);
+        view->setVisible (true);   // hit-testing only finds children of a visible panel
     }
-
-    void TearDown() override
-    {
-        panel.reset();
-        proc.reset();
-        editortest::TempHome::TearDown();
-    }
-
-    std::unique_ptr<VindraProcessor> proc;
-    std::unique_ptr<VindraContent> panel;
 };
 
 TEST_F (LogoInPanel, ClickOpensTheAboutCardAndAMouseDownClosesIt)
 {
-    auto& about = panel->about;
+    auto& about = view->about;
     ASSERT_FALSE (about.isVisible());
     // Before it opens, a click on "SNURRA" reaches the button.
-    const juce::Point<int> onSpin = panel->spinButton.getBounds().getCentre();
-    EXPECT_EQ (panel->getComponentAt (onSpin), &panel->spinButton);
+    const juce::Point<int> onSpin = view->spinButton.getBounds().getCentre();
+    EXPECT_EQ (view->getComponentAt (onSpin), &view->spinButton);
 
-    panel->tabs[2].onClick();   // the effects page, to show the card covers the pages as well
-    panel->logo.mouseUp (mouseAt (panel->logo, { 20.0f, 20.0f }));
+    view->tabs[2].onClick();   // the effects page, to show the card covers the pages as well
+    view->logo.mouseUp (mouseAt (view->logo, { 20.0f, 20.0f }));
 
     EXPECT_TRUE (about.isVisible());
-    EXPECT_EQ (about.getBounds(), panel->getLocalBounds());
-    EXPECT_EQ (panel->getChildComponent (panel->getNumChildComponents() - 1), &about);
+    EXPECT_EQ (about.getBounds(), view->getLocalBounds());
+    EXPECT_EQ (view->getChildComponent (view->getNumChildComponents() - 1), &about);
     // It takes every mouse-down in the panel, so nothing beneath sees the click that closes it.
     for (auto p : { onSpin, juce::Point<int> (300, 400), juce::Point<int> (1, 1), juce::Point<int> (1099, 719) })
-        EXPECT_EQ (panel->getComponentAt (p), &about) << p.toString();
+        EXPECT_EQ (view->getComponentAt (p), &about) << p.toString();
 
     about.mouseDown (mouseAt (about, onSpin.toFloat()));
     EXPECT_FALSE (about.isVisible());
-    EXPECT_EQ (panel->getComponentAt (onSpin), &panel->spinButton);
+    EXPECT_EQ (view->getComponentAt (onSpin), &view->spinButton);
 
     // And it opens again.
-    panel->logo.mouseUp (mouseAt (panel->logo, { 20.0f, 20.0f }));
+    view->logo.mouseUp (mouseAt (view->logo, { 20.0f, 20.0f }));
     EXPECT_TRUE (about.isVisible());
 }
 
 TEST_F (LogoInPanel, TimerTicksTurnTheLogoByTheLevel)
 {
     proc->synth.meterLevel.store (0.0f);
-    panel->logo.phase = 0.0f;
-    panel->timerCallback();
-    EXPECT_NEAR (panel->logo.phase, 0.02f, 1e-6f);
+    view->logo.phase = 0.0f;
+    view->timerCallback();
+    EXPECT_NEAR (view->logo.phase, 0.02f, 1e-6f);
 
     proc->synth.meterLevel.store (1.0f);
-    panel->logo.phase = fullTurn - 0.07f;
-    panel->timerCallback();
-    EXPECT_NEAR (panel->logo.phase, 0.2f, 1e-5f);
+    view->logo.phase = fullTurn - 0.07f;
+    view->timerCallback();
+    EXPECT_NEAR (view->logo.phase, 0.2f, 1e-5f);
 }
 } // namespace

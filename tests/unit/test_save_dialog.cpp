@@ -57,14 +57,12 @@ struct Owner : juce::Component
     std::unique_ptr<SaveDialog> dialog;
 };
 
-class SaveDialogTest : public editortest::TempHome
+class SaveDialogTest : public editortest::SwedishHome
 {
 protected:
     void SetUp() override
     {
-        editortest::TempHome::SetUp();
-        sprak::laddat() = true;
-        sprak::lage() = false;
+        SwedishHome::SetUp();
         owner = std::make_unique<Owner>();
         owner->setBounds (0, 0, 400, 300);
     }
@@ -72,7 +70,7 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        editortest::TempHome::TearDown();
+        SwedishHome::TearDown();
     }
 
     void open (const juce::String& initialName)
