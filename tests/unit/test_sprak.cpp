@@ -2,28 +2,19 @@
 #include "editor/PelkLnF.h"
 #include "editor/lang/Sprak.h"
 
-#include <gtest/gtest.h>
+#include "test_editor_support.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-void pumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+using editortest::pumpMessages;
+using editortest::utf8;
 
 sprak::MiljoLasare fakeEnvironment (std::map<std::string, std::string> vars)
 {
@@ -34,8 +25,9 @@ sprak::MiljoLasare fakeEnvironment (std::map<std::string, std::string> vars)
     };
 }
 
-// Keeps every test away from the real home folder and restores the process-wide language flags.
-class SprakTest : public ::testing::Test
+// A temporary home with the process-wide language flags restored (the shared editor fixture), and
+// the process locale checked to be unchanged by every test.
+class SprakTest : public editortest::TempHome
 {
 protected:
     void SetUp() override
@@ -47,30 +39,12 @@ protected:
         ::setenv ("LC_ALL", "C.UTF-8", 1);
         localeAtStart = std::setlocale (LC_ALL, nullptr);
 
-        savedEnglish = sprak::lage();
-        savedLoaded = sprak::laddat();
-
-        if (const char* h = std::getenv ("HOME"))
-            savedHome = h;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vindra_sprak_home_" + juce::String ((int) ::getpid()), {}, false);
-        ASSERT_TRUE (home.createDirectory());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        sprak::sattHemkatalog (home);
+        TempHome::SetUp();
     }
 
     void TearDown() override
     {
-        sprak::sattHemkatalog ({});
-        if (savedHome)
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        home.deleteRecursively();
-
-        sprak::lage() = savedEnglish;
-        sprak::laddat() = savedLoaded;
+        TempHome::TearDown();
 
         EXPECT_EQ (std::string (std::setlocale (LC_ALL, nullptr)), localeAtStart) << "the process locale changed";
         if (savedLcAll)
@@ -103,10 +77,8 @@ protected:
         return file.getValue ("sprak", "<missing>");
     }
 
-    juce::File home;
-    std::optional<std::string> savedHome, savedLcAll;
+    std::optional<std::string> savedLcAll;
     std::string localeAtStart;
-    bool savedEnglish = false, savedLoaded = false;
 };
 
 struct TrCase
