@@ -196,7 +196,9 @@ TEST_F (MotionPageTest, DiceRandomiseTheirOwnSection)
         {
             EXPECT_EQ (id.rfind (prefixes[i], 0), 0u) << id;
             if (i == 5)
+            {
                 EXPECT_TRUE (std::isdigit ((unsigned char) id[1])) << id;
+            }
         }
     }
 }
