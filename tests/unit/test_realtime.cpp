@@ -189,11 +189,8 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 
 namespace
 {
-#if ! VINDRA_COUNTS_ALLOCATIONS
-    #define SKIP_WITHOUT_COUNTER() GTEST_SKIP() << "allocation counting is off under sanitizers"
-#else
-    #define SKIP_WITHOUT_COUNTER() (void) 0
-#endif
+// Under the sanitizers the scripts still run (for their bounds and finiteness checks), uncounted.
+constexpr bool counting = VINDRA_COUNTS_ALLOCATIONS != 0;
 
 /** A prepared processor, a host-sized buffer and the block-by-block drive of it. Everything that
     allocates (buffers, MIDI lists, parameter writes, program changes) happens outside the watch. */
@@ -370,7 +367,8 @@ void runScript (RealtimeRig& r, int pass)
 
 TEST (Realtime, TheCounterSeesEveryKindOfHeapUse)
 {
-    SKIP_WITHOUT_COUNTER();
+    if (! counting)
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
     int seen = 0;
     {
         const Watch watch;
@@ -394,14 +392,13 @@ TEST (Realtime, TheCounterSeesEveryKindOfHeapUse)
 
 TEST (Realtime, ProcessBlockNeverTouchesTheHeapAfterPrepare)
 {
-    SKIP_WITHOUT_COUNTER();
     for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
     {
         RealtimeRig rig (rate);
         for (int pass = 0; pass < 9; ++pass)
             runScript (rig, pass);
 
-        EXPECT_EQ (rig.heapUse, 0) << rate << " Hz";
+        EXPECT_EQ (counting ? rig.heapUse : 0, 0) << rate << " Hz";
         EXPECT_TRUE (rig.finite) << rate << " Hz";
         EXPECT_GT (rig.peak, 0.01f) << rate << " Hz: the script should be heard";
         EXPECT_EQ (rig.mostVoices, 16) << rate << " Hz: the chord should take every voice";
@@ -410,7 +407,6 @@ TEST (Realtime, ProcessBlockNeverTouchesTheHeapAfterPrepare)
 
 TEST (Realtime, MonoOutputAndRepeatedPrepareStayOffTheHeap)
 {
-    SKIP_WITHOUT_COUNTER();
     RealtimeRig rig (48000.0);
     runScript (rig, 2);
     // A host may prepare again at another rate and block size; only prepare may allocate.
@@ -420,8 +416,50 @@ TEST (Realtime, MonoOutputAndRepeatedPrepareStayOffTheHeap)
     rig.block (8192, controllers (8000), 1); // longer than prepared: rendered in pieces
     rig.block (3, chordOff (40, 0), 1);
 
-    EXPECT_EQ (rig.heapUse, 0);
+    EXPECT_EQ (counting ? rig.heapUse : 0, 0);
     EXPECT_TRUE (rig.finite);
     EXPECT_GT (rig.peak, 0.01f);
 }
 } // namespace
+
+namespace
+{
+/** Sets every parameter to the same normalised value, or each to a random one. */
+void setAll (RealtimeRig& r, float normalised, juce::Random* random)
+{
+    for (auto* p : r.proc.getParameters())
+        p->setValueNotifyingHost (random != nullptr ? random->nextFloat() : normalised);
+}
+
+juce::MidiBuffer extremes (int n)
+{
+    juce::MidiBuffer m;
+    m.addEvent (Msg::pitchWheel (1, 16383), 0);
+    m.addEvent (Msg::controllerEvent (1, 1, 127), 0);
+    m.addEvent (Msg::channelPressureChange (1, 127), 0);
+    for (int note : { 0, 1, 64, 126, 127 })
+        m.addEvent (Msg::noteOn (1, note, (juce::uint8) 127), note % std::max (n, 1));
+    m.addEvent (Msg::pitchWheel (1, 0), n / 2);
+    return m;
+}
+} // namespace
+
+// Every parameter at either end of its range (every matrix slot then drives one destination as
+// hard as it can) and seeded random settings: the engine stays finite and, under the
+// sanitizers, inside its arrays.
+TEST (Realtime, ParametersAtTheirLimitsStayFiniteAndOffTheHeap)
+{
+    juce::Random random (20261214);
+    for (const double rate : { 22050.0, 192000.0 })
+        for (int setting = 0; setting < 8; ++setting)
+        {
+            RealtimeRig rig (rate);
+            setAll (rig, setting == 0 ? 0.0f : 1.0f, setting >= 2 ? &random : nullptr);
+            rig.block (64, extremes (64));
+            rig.block (8192, extremes (8192));
+            rig.block (1, extremes (1));
+            rig.block (4096, {});
+            EXPECT_TRUE (rig.finite) << rate << " Hz, setting " << setting;
+            EXPECT_EQ (counting ? rig.heapUse : 0, 0) << rate << " Hz, setting " << setting;
+        }
+}
