@@ -201,7 +201,6 @@ struct RealtimeRig
     VindraProcessor proc;
     juce::AudioBuffer<float> storage { 2, maxBlock };
     int heapUse = 0;
-    int blocks = 0;
     bool finite = true;
     float peak = 0.0f;
     int mostVoices = 0;
@@ -226,7 +225,6 @@ struct RealtimeRig
             proc.processBlock (view, events);
             heapUse += allocations + deallocations - before;
         }
-        ++blocks;
         mostVoices = std::max (mostVoices, proc.synth.voiceCount.load());
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
