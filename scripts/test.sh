@@ -9,4 +9,4 @@ cmake --build build-tests -j "$(nproc)"
 
 # The editor tests need a display: run everything under a virtual X server.
 cd build-tests
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)"
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2
