@@ -130,8 +130,10 @@ protected:
             std::this_thread::sleep_for (20ms);
             const auto log = readFile (work + "/xvfb.log");
             std::smatch m;
-            if (std::regex_search (log, m, std::regex (R"(^(\d+)\n)")))
-                number = m[1];
+            // The server prints its display number on a line of its own, possibly after
+            // complaints about the numbers it found taken.
+            if (std::regex_search (log, m, std::regex (R"((^|\n)(\d+)\n)")))
+                number = m[2];
         }
         ASSERT_FALSE (number.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
         env["DISPLAY"] = ":" + number;
