@@ -22,8 +22,9 @@ void fillNoise (float* l, float* r, int n)
     }
 }
 
-// One filter, one type: stereo samples per second.
-void BM_FilterBlock (benchmark::State& state)
+// One filter of the type given as the argument, a sub-block per iteration through `run`.
+template <typename Run>
+void filterBench (benchmark::State& state, Run&& run)
 {
     const int type = (int) state.range (0);
     vn::Filter f;
@@ -35,7 +36,7 @@ void BM_FilterBlock (benchmark::State& state)
     {
         cutoff = cutoff > 8000.0f ? 500.0f : cutoff * 1.01f;
         f.set (type, cutoff, 0.6f);
-        f.process (l, r, subBlock);
+        run (f, l, r);
         benchmark::DoNotOptimize (l);
         for (int i = 0; i < subBlock; ++i) // keep the input audible, not decayed to zero
         {
@@ -46,34 +47,25 @@ void BM_FilterBlock (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * subBlock);
     state.SetLabel ("stereo samples");
 }
+
+// The block form: stereo samples per second.
+void BM_FilterBlock (benchmark::State& state)
+{
+    filterBench (state, [] (vn::Filter& f, float* l, float* r) { f.process (l, r, subBlock); });
+}
 BENCHMARK (BM_FilterBlock)->DenseRange (0, 8);
 
 // The same through per-sample ticks, for comparison.
 void BM_FilterTick (benchmark::State& state)
 {
-    const int type = (int) state.range (0);
-    vn::Filter f;
-    f.prepare (rate);
-    float l[subBlock], r[subBlock];
-    fillNoise (l, r, subBlock);
-    float cutoff = 500.0f;
-    for (auto _ : state)
+    filterBench (state, [] (vn::Filter& f, float* l, float* r)
     {
-        cutoff = cutoff > 8000.0f ? 500.0f : cutoff * 1.01f;
-        f.set (type, cutoff, 0.6f);
         for (int i = 0; i < subBlock; ++i)
         {
             l[i] = f.tick (0, l[i]);
             r[i] = f.tick (1, r[i]);
         }
-        benchmark::DoNotOptimize (l);
-        for (int i = 0; i < subBlock; ++i)
-        {
-            l[i] = l[i] * 0.5f + 0.25f;
-            r[i] = r[i] * 0.5f - 0.25f;
-        }
-    }
-    state.SetItemsProcessed (state.iterations() * subBlock);
+    });
 }
 BENCHMARK (BM_FilterTick)->DenseRange (0, 8);
 
