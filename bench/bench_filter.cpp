@@ -26,7 +26,7 @@ void fillNoise (float* l, float* r, int n)
 template <typename Run>
 void filterBench (benchmark::State& state, Run&& run)
 {
-    const int type = (int) state.range (0);
+    const auto type = (vn::FilterType) state.range (0);
     vn::Filter f;
     f.prepare (rate);
     float l[subBlock], r[subBlock];
@@ -74,7 +74,7 @@ BENCHMARK (BM_FilterTick)->DenseRange (0, 8);
 // of one second of a 48 kHz host.
 void BM_SixteenVoiceFilterStage (benchmark::State& state)
 {
-    const int type1 = (int) state.range (0), type2 = (int) state.range (1);
+    const auto type1 = (vn::FilterType) state.range (0), type2 = (vn::FilterType) state.range (1);
     std::vector<vn::Filter> filters (32);
     for (auto& f : filters)
         f.prepare (rate);
@@ -93,8 +93,8 @@ void BM_SixteenVoiceFilterStage (benchmark::State& state)
                 auto& f2 = filters[(size_t) (2 * v + 1)];
                 f1.set (type1, 300.0f + 50.0f * (float) v, 0.7f);
                 f2.set (type2, 2000.0f + 10.0f * (float) v, 0.3f);
-                vn::processFilterPair (f1, f2, 0, l, r, subBlock);
-                vn::processDrive (1, 0.5f, l, r, subBlock);
+                vn::processFilterPair (f1, f2, vn::FilterRouting::series, l, r, subBlock);
+                vn::processDrive (vn::DriveShape::tube, 0.5f, l, r, subBlock);
                 benchmark::DoNotOptimize (l);
             }
     }
@@ -108,12 +108,12 @@ BENCHMARK (BM_SixteenVoiceFilterStage)
 
 void BM_Drive (benchmark::State& state)
 {
-    const int type = (int) state.range (0);
+    const auto shape = (vn::DriveShape) state.range (0);
     float l[subBlock], r[subBlock];
     fillNoise (l, r, subBlock);
     for (auto _ : state)
     {
-        vn::processDrive (type, 0.6f, l, r, subBlock);
+        vn::processDrive (shape, 0.6f, l, r, subBlock);
         benchmark::DoNotOptimize (l);
         for (int i = 0; i < subBlock; ++i)
         {
@@ -144,7 +144,7 @@ void BM_FilterResetAfterComb (benchmark::State& state)
 {
     vn::Filter f;
     f.prepare (rate);
-    f.set (7, 100.0f, 0.5f);
+    f.set (vn::FilterType::comb, 100.0f, 0.5f);
     std::vector<float> l (8192, 0.1f), r (8192, 0.1f);
     for (auto _ : state)
     {

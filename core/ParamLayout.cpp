@@ -1,5 +1,7 @@
 #include "ParamLayout.h"
 
+#include "engine/Filter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +106,7 @@ juce::String twoDecimalsText (float v, int) { return juce::String ((double) v, 2
 
 juce::String cutoffText (float v, int)
 {
-    const float f = std::pow (1000.0f, v) * 20.0f;
+    const float f = cutoffKnobHz (v);
     if (f < 1000.0f)
         return juce::String (juce::roundToInt ((double) f)) + " Hz";
     return juce::String ((double) (f / 1000.0f), 1) + " kHz";

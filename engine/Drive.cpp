@@ -26,15 +26,15 @@ void apply (float* left, float* right, int n, Shape shape) noexcept
 }
 } // namespace
 
-void processDrive (int type, float amount, float* left, float* right, int n) noexcept
+void processDrive (DriveShape shape, float amount, float* left, float* right, int n) noexcept
 {
     if (! (amount > 0.0001f) || n <= 0)
         return;
     const float a = std::fmin (amount, 1.0f);
 
-    switch (type)
+    switch (shape)
     {
-        case 1: // tube: asymmetric soft clip, level kept roughly constant over the amount
+        case DriveShape::tube: // asymmetric soft clip, level kept roughly constant over the amount
         {
             const float g = 9.0f * a + 1.0f;
             const float bias = 0.15f * a;
@@ -42,7 +42,7 @@ void processDrive (int type, float amount, float* left, float* right, int n) noe
             apply (left, right, n, [=] (float y) { return saturate (y * g + bias) / root * 1.3f; });
             break;
         }
-        case 2: // fold: up to four reflections at +-1
+        case DriveShape::fold: // up to four reflections at +-1
         {
             const float g = 6.0f * a + 1.0f;
             apply (left, right, n, [=] (float y)
@@ -54,17 +54,17 @@ void processDrive (int type, float amount, float* left, float* right, int n) noe
             });
             break;
         }
-        case 3: // crush: saturate, then quantise to steps of 1 / N
+        case DriveShape::crush: // saturate, then quantise to steps of 1 / N
         {
             const float g = 2.0f * a + 1.0f;
             const float steps = std::exp2 (12.0f - 9.0f * a);
             apply (left, right, n, [=] (float y) { return roundHalfAway (saturate (y * g) * steps) / steps; });
             break;
         }
-        case 4: // rectify: blend towards 2|y| - 0.5
+        case DriveShape::rectify: // blend towards 2|y| - 0.5
             apply (left, right, n, [=] (float y) { return y + (2.0f * std::fabs (y) - 0.5f - y) * a; });
             break;
-        default:
+        case DriveShape::off:
             break;
     }
 }

@@ -113,7 +113,7 @@ void Filter::reset() noexcept
     }
 }
 
-void Filter::set (int newType, float cutoff, float res) noexcept
+void Filter::set (FilterType newType, float cutoff, float res) noexcept
 {
     if (newType != type)
     {
@@ -127,14 +127,17 @@ void Filter::set (int newType, float cutoff, float res) noexcept
 
     switch (type)
     {
-        case 1: case 3: case 4: case 5:
+        case FilterType::lowPass12:
+        case FilterType::bandPass:
+        case FilterType::highPass:
+        case FilterType::notch:
         {
             const float q = res * res * 18.0f + 0.5f;
             svf[0].set (cutoff, q, rate);
             svf[1].set (cutoff, q, rate);
             break;
         }
-        case 2:
+        case FilterType::lowPass24:
         {
             const float q = res * res * 12.0f + 0.54f;
             svf[0].set (cutoff, 0.54f, rate);
@@ -143,14 +146,14 @@ void Filter::set (int newType, float cutoff, float res) noexcept
             svf[3].set (cutoff, q, rate);
             break;
         }
-        case 6:
+        case FilterType::ladder:
         {
             const float t = std::tan (pi * cutoff / rate);
             ladderG = t / (1.0f + t);
             ladderK = 4.1f * res;
             break;
         }
-        case 7:
+        case FilterType::comb:
         {
             // Keeps both interpolation taps at least two samples behind the write position
             // and inside the ring.
@@ -159,7 +162,7 @@ void Filter::set (int newType, float cutoff, float res) noexcept
             combFeedback = 0.77f * res + 0.2f;
             break;
         }
-        case 8:
+        case FilterType::formant:
         {
             const float x = std::log2 (cutoff / 20.0f) / 9.965784f;
             float f[3];
@@ -187,7 +190,7 @@ void Filter::set (int newType, float cutoff, float res) noexcept
             }
             break;
         }
-        default:
+        case FilterType::off:
             break;
     }
 }
@@ -197,22 +200,23 @@ float Filter::tick (int channel, float x) noexcept
     const int c = channel != 0 ? 1 : 0;
     switch (type)
     {
-        case 1: return svf[c].tick (x).lp;
-        case 2: return svf[2 + c].tick (svf[c].tick (x).lp).lp;
-        case 3: return svf[c].tick (x).bp * 1.4f;
-        case 4: return svf[c].tick (x).hp;
-        case 5: { const auto o = svf[c].tick (x); return o.lp + o.hp; }
-        case 6: return ladderStep (ladder[c], ladderG, ladderK, ladderGain (ladderK), x);
-        case 7:
+        case FilterType::off: return x;
+        case FilterType::lowPass12: return svf[c].tick (x).lp;
+        case FilterType::lowPass24: return svf[2 + c].tick (svf[c].tick (x).lp).lp;
+        case FilterType::bandPass: return svf[c].tick (x).bp * 1.4f;
+        case FilterType::highPass: return svf[c].tick (x).hp;
+        case FilterType::notch: { const auto o = svf[c].tick (x); return o.lp + o.hp; }
+        case FilterType::ladder: return ladderStep (ladder[c], ladderG, ladderK, ladderGain (ladderK), x);
+        case FilterType::comb:
         {
             auto& ring = comb[c];
             const float y = combStep (ring.buf.data(), ring.mask, ring.write, combDamp[c], combDelay, combFeedback, x);
             combWritten[c] = addWritten (combWritten[c], 1, ring);
             return y;
         }
-        case 8: return formant (svf + 4 + 3 * c, x);
-        default: return x;
+        case FilterType::formant: return formant (svf + 4 + 3 * c, x);
     }
+    return x; // a type outside the list passes the signal
 }
 
 void Filter::process (float* left, float* right, int n) noexcept
@@ -222,11 +226,12 @@ void Filter::process (float* left, float* right, int n) noexcept
 
     switch (type)
     {
-        case 1: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp; }); break;
-        case 3: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.bp * 1.4f; }); break;
-        case 4: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.hp; }); break;
-        case 5: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp + o.hp; }); break;
-        case 2:
+        case FilterType::off: break;
+        case FilterType::lowPass12: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp; }); break;
+        case FilterType::bandPass: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.bp * 1.4f; }); break;
+        case FilterType::highPass: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.hp; }); break;
+        case FilterType::notch: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp + o.hp; }); break;
+        case FilterType::lowPass24:
         {
             qs::Svf a = svf[0], b = svf[1], c = svf[2], d = svf[3];
             for (int i = 0; i < n; ++i)
@@ -237,7 +242,7 @@ void Filter::process (float* left, float* right, int n) noexcept
             svf[0] = a; svf[1] = b; svf[2] = c; svf[3] = d;
             break;
         }
-        case 6:
+        case FilterType::ladder:
         {
             float sl[4], sr[4];
             std::copy_n (ladder[0], 4, sl);
@@ -252,7 +257,7 @@ void Filter::process (float* left, float* right, int n) noexcept
             std::copy_n (sr, 4, ladder[1]);
             break;
         }
-        case 7:
+        case FilterType::comb:
         {
             float* io[2] = { left, right };
             for (int c = 0; c < 2; ++c)
@@ -272,7 +277,7 @@ void Filter::process (float* left, float* right, int n) noexcept
             }
             break;
         }
-        case 8:
+        case FilterType::formant:
         {
             qs::Svf fl[3] = { svf[4], svf[5], svf[6] };
             qs::Svf fr[3] = { svf[7], svf[8], svf[9] };
@@ -285,14 +290,12 @@ void Filter::process (float* left, float* right, int n) noexcept
             std::copy_n (fr, 3, svf + 7);
             break;
         }
-        default:
-            break;
     }
 }
 
-void processFilterPair (Filter& f1, Filter& f2, int routing, float* left, float* right, int n) noexcept
+void processFilterPair (Filter& f1, Filter& f2, FilterRouting routing, float* left, float* right, int n) noexcept
 {
-    if (routing == 0)
+    if (routing == FilterRouting::series)
     {
         f1.process (left, right, n);
         f2.process (left, right, n);

@@ -3,6 +3,7 @@
 #include "engine/Ring.h"
 #include "engine/Svf.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vn
@@ -18,8 +19,44 @@ inline float saturate (float u) noexcept
     return u * (27.0f + u2) / (27.0f + 9.0f * u2);
 }
 
-/** One stereo multi-mode voice filter. Coefficients are set once per control sub-block.
-    Types: 0 off, 1 LP 12, 2 LP 24, 3 BP, 4 HP, 5 notch, 6 ladder, 7 comb, 8 formant. */
+/** Filter types, in the order of the "f1_typ" / "f2_typ" choice list. */
+enum class FilterType : int32_t
+{
+    off,      // "AV"
+    lowPass12, // "LP 12"
+    lowPass24, // "LP 24": two sections
+    bandPass, // "BP"
+    highPass, // "HP"
+    notch,    // "NOTCH"
+    ladder,   // "STEGE"
+    comb,     // "KAM"
+    formant   // "FORMANT"
+};
+constexpr int numFilterTypes = 9;
+
+/** How the two voice filters are connected, in the order of the "rutt" choice list. */
+enum class FilterRouting : int32_t
+{
+    series,  // "SERIE": filter 1 into filter 2
+    parallel // "PARALLELL": both hear the voice, outputs averaged
+};
+constexpr int numFilterRoutings = 2;
+
+/** Drive shapes, in the order of the "driv_typ" choice list. */
+enum class DriveShape : int32_t
+{
+    off,    // "AV"
+    tube,   // "RÖR"
+    fold,   // "VIK"
+    crush,  // "KROSS"
+    rectify // "LIKRIKT"
+};
+constexpr int numDriveShapes = 5;
+
+/** Cutoff in Hz of a cutoff knob position (0..1): 20 Hz to 20 kHz, three decades. */
+inline float cutoffKnobHz (float knob) noexcept { return 20.0f * std::pow (1000.0f, knob); }
+
+/** One stereo multi-mode voice filter. Coefficients are set once per control sub-block. */
 struct Filter
 {
     qs::Svf svf[10]; // 0/1 stage 1 L/R, 2/3 stage 2 L/R, 4..6 formants L, 7..9 formants R
@@ -30,7 +67,7 @@ struct Filter
     float ladder[2][4] = {};
     float ladderG = 0.5f;
     float ladderK = 0.0f;
-    int32_t type = 0;
+    FilterType type = FilterType::off;
     float sampleRate = 96000.0f;
 
     /** Samples written into each comb ring since it was last cleared (at most its length), so
@@ -41,7 +78,7 @@ struct Filter
     void prepare (float rate);
 
     /** Coefficients for one control sub-block; a type change resets the states. */
-    void set (int newType, float cutoff, float res) noexcept;
+    void set (FilterType newType, float cutoff, float res) noexcept;
 
     /** One sample of one channel. */
     float tick (int channel, float x) noexcept;
@@ -55,10 +92,10 @@ struct Filter
     void reset() noexcept;
 };
 
-/** Filter 1 and 2 in series (routing 0) or parallel (any other, outputs averaged), n samples in place. */
-void processFilterPair (Filter& f1, Filter& f2, int routing, float* left, float* right, int n) noexcept;
+/** Filter 1 and 2 in series or parallel (outputs averaged), n samples in place. */
+void processFilterPair (Filter& f1, Filter& f2, FilterRouting routing, float* left, float* right, int n) noexcept;
 
-/** Drive after the filters: shape 0..4 (off, tube, fold, crush, rectify) at amount 0..1,
-    n samples in place. An amount of 0.0001 or less, or an unknown shape, passes the signal. */
-void processDrive (int type, float amount, float* left, float* right, int n) noexcept;
+/** Drive after the filters at amount 0..1, n samples in place. An amount of 0.0001 or less, or
+    the shape off, passes the signal. */
+void processDrive (DriveShape shape, float amount, float* left, float* right, int n) noexcept;
 } // namespace vn

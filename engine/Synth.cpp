@@ -61,6 +61,8 @@ void Synth::prepare (double hostRate, int maxChunk)
     oversampler->initProcessing ((size_t) maxChunk);
 
     workBuffer.setSize (2, maxChunk, false, false, true);
+    if (frame == nullptr)
+        frame = std::make_unique<VoiceFrame>();
 
     const float r = oversampledRate;
     for (auto& v : voices)
@@ -225,14 +227,12 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     const int upSamples = (int) up.getNumSamples();
     float* upL = up.getChannelPointer (0);
     float* upR = up.getChannelPointer (1);
+    Voice* sounding[numVoices];
     int count = 0;
     for (auto& v : voices)
-    {
-        if (v.amp.state == envState::idle)
-            continue;
-        ++count;
-        renderVoice (p, v, *bank, sources, bpm, upL, upR, upSamples);
-    }
+        if (v.amp.state != envState::idle)
+            sounding[count++] = &v;
+    renderVoices (p, sounding, count, *bank, sources, bpm, upL, upR, upSamples);
     voiceCount.store (count);
 
     oversampler->processSamplesDown (hostBlock);

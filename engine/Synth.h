@@ -4,6 +4,7 @@
 #include "engine/Effects.h"
 #include "engine/TableBank.h"
 #include "engine/Voice.h"
+#include "engine/VoiceFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -71,6 +72,7 @@ struct Synth
     uint32_t globalLfoRng[2] = { 11, 22 };
     float stepSmooth = 0.0f;
     FxChain fx;
+    std::unique_ptr<VoiceFrame> frame; // the voices' working space, built by prepare
 
     /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
     void prepare (double hostRate, int maxChunk);
@@ -94,6 +96,11 @@ struct Synth
         end of the first control sub-block after which its amplitude envelope is idle. */
     void renderVoice (const Params& params, Voice& v, const TableBank& bank, const float* sources, double bpm,
                       float* left, float* right, int numSamples) noexcept;
+
+    /** Renders `count` sounding voices for one chunk together (see VoiceFrame.h): the same output
+        as rendering each alone in list order, the filters run across the voices. */
+    void renderVoices (const Params& params, Voice* const* list, int count, const TableBank& bank, const float* sources,
+                       double bpm, float* left, float* right, int numSamples) noexcept;
 
 private:
     int pickPolyVoice (const Params& p, int note) const noexcept;

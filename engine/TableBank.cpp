@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <atomic>
+#include <exception>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vn
 {
@@ -154,34 +158,69 @@ void normaliseFrame (float* frame)
 }
 } // namespace
 
-TableBank::TableBank()
+void TableBank::buildTable (int t)
 {
     Builder builder;
+    auto& table = tables[t];
+    table.name = tableNames[t];
+    table.data.assign ((size_t) samplesPerTable, 0.0f);
 
-    for (int t = 0; t < numTables; ++t)
+    qs::Rng rng { tableSeed (t) };   // runs on through all frames of the table
+    int write = 0;
+
+    for (int f = 0; f < numFrames; ++f)
     {
-        auto& table = tables[t];
-        table.name = tableNames[t];
-        table.data.assign ((size_t) samplesPerTable, 0.0f);
+        builder.buildSpectrum (t, (float) f / 63.0f, rng);
 
-        qs::Rng rng { tableSeed (t) };   // runs on through all frames of the table
-        int write = 0;
-
-        for (int f = 0; f < numFrames; ++f)
+        for (int k = 0; k < numLevels; ++k)
         {
-            builder.buildSpectrum (t, (float) f / 63.0f, rng);
-
-            for (int k = 0; k < numLevels; ++k)
-            {
-                table.offset[f][k] = write;
-                builder.renderLevel (k, table.data.data() + write);
-                write += levelLength (k);
-            }
+            table.offset[f][k] = write;
+            builder.renderLevel (k, table.data.data() + write);
+            write += levelLength (k);
         }
-
-        for (int f = 0; f < numFrames; ++f)
-            normaliseFrame (table.data.data() + table.offset[f][0]);
     }
+
+    for (int f = 0; f < numFrames; ++f)
+        normaliseFrame (table.data.data() + table.offset[f][0]);
+}
+
+TableBank::TableBank()
+{
+    // Every table has its own seed and its own scratch, so the tables can be built side by side
+    // (the same result in any order); the first instance waits for the slowest thread.
+    std::atomic<int> next { 0 };
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&]
+    {
+        try
+        {
+            for (int t = next++; t < numTables; t = next++)
+                buildTable (t);
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> lock (failureLock);
+            failure = std::current_exception();
+            next = numTables;
+        }
+    };
+
+    const int helpers = std::clamp ((int) std::thread::hardware_concurrency(), 1, 8) - 1;
+    std::vector<std::thread> threads;
+    try
+    {
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back (work);
+    }
+    catch (const std::system_error&) // no thread to spare: this one builds the rest
+    {
+    }
+    work();
+    for (auto& thread : threads)
+        thread.join();
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
 }
 
 std::shared_ptr<const TableBank> TableBank::get()

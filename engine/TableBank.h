@@ -29,10 +29,15 @@ struct TableBank
     /** The live bank, built on first use under a process-wide lock; freed with its last holder. */
     static std::shared_ptr<const TableBank> get();
 
-    /** Builds the whole bank; use get() instead, which shares one bank between all holders. */
+    /** Builds the whole bank, on several threads where the machine has cores to spare; use get()
+        instead, which shares one bank between all holders. */
     TableBank();
 
     static constexpr int levelLength (int level) noexcept { return level < 5 ? 2048 >> level : 64; }
     static constexpr int highestHarmonic (int level) noexcept { return 512 >> level; }
+
+private:
+    /** Builds table t alone (its own seed and scratch): safe beside the building of the others. */
+    void buildTable (int t);
 };
 } // namespace vn

@@ -1,15 +1,15 @@
+#include "engine/FilterLanes.h"
 #include "engine/Modulation.h"
 #include "engine/OscAmpEnvelope.h"
 #include "engine/OscBlock.h"
 #include "engine/Synth.h"
+#include "engine/VoiceFrame.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
-// One voice for one chunk: per 32-sample control sub-block the modulation and every set-up that
-// depends only on parameters and modulation, then the samples stage by stage (hub, chamber B,
-// chamber A, noise, filters, drive, amplitude envelope, output).
+// The voices of one chunk, per 32-sample control sub-block: set-up and sources per voice, the
+// filters across voices, then drive, amplitude envelope and output per voice (see VoiceFrame.h).
 namespace vn
 {
 namespace
@@ -67,42 +67,33 @@ namespace
         }
     };
 
-    struct ChamberState
+    /** What holds for every voice through the whole chunk: worked out once, not per voice. */
+    struct ChunkConstants
     {
-        osc::Chamber block;
-        bool audible = false;
-        float tunedPitch = -1.0e30f, tunedDetune = -1.0f, highest = 0.0f; // tuning of block.inc
+        float rate, glide, noiseColourCoef;
+        Pans pans[2];
+        float knobHz[2]; // the filters' cutoffs before modulation
+        FilterRouting routing;
+        DriveShape driveShape;
 
-        // The two frames blended into one guarded cycle, kept for the sub-blocks of this call
-        // that read the same frames at the same mix.
-        alignas (32) float cycle[2048 + 1];
-        const float* cycleFrame0 = nullptr;
-        const float* cycleFrame1 = nullptr;
-        float cycleMix = 0.0f;
-        const float* lastFrame0 = nullptr;
-        const float* lastFrame1 = nullptr;
-        float lastMix = -1.0f;
-
-        /** Reads from the blended cycle when it is ready or worth making: when the frames held
-            still since the last sub-block (it will be reused) or when blending costs less than
-            the second frame's reads would in this sub-block. */
-        void chooseCycle (int len) noexcept
+        ChunkConstants (const Params& p, float oversampledRate, VoiceFrame& frame) noexcept
+            : rate (oversampledRate),
+              glide (glideCoefficient (p.glid, rate)),
+              pans { Pans (p.chamber[0]), Pans (p.chamber[1]) },
+              knobHz { cutoffKnobHz (p.filter[0].frek), cutoffKnobHz (p.filter[1].frek) },
+              routing (p.rutt == 0 ? FilterRouting::series : FilterRouting::parallel),
+              driveShape (static_cast<DriveShape> (p.driv_typ))
         {
-            auto& b = block;
-            const bool cached = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
-            const bool steady = lastFrame0 == b.frame0 && lastFrame1 == b.frame1 && lastMix == b.frameMix;
-            lastFrame0 = b.frame0;
-            lastFrame1 = b.frame1;
-            lastMix = b.frameMix;
-            if (! cached && (steady || b.size < 4 * b.n * len))
+            if (frame.noiseColourRate != rate)
             {
-                osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
-                cycleFrame0 = b.frame0;
-                cycleFrame1 = b.frame1;
-                cycleMix = b.frameMix;
+                frame.noiseColourRate = rate;
+                frame.noiseColour = {};
             }
-            const bool ready = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
-            b.cycle = ready ? cycle : nullptr;
+            noiseColourCoef = frame.noiseColour (p.brusfarg, [this] (float colour)
+            {
+                const float cutoff = std::min (300.0f + 18000.0f * colour * colour, 0.49f * rate);
+                return 1.0f - std::exp (-2.0f * pi * cutoff / rate);
+            });
         }
     };
 
@@ -115,10 +106,17 @@ namespace
         const int dLevel = chamber == 0 ? modDst::aLevel : modDst::bLevel;
 
         const float p = chamberPitch (basePitchSemis, c, chamber, dst);
-        const int n = std::clamp ((int) c.uni, 1, osc::maxUnison);
         const float d = clamp01 (c.det + dst[modDst::unisonWidth]);
         const float level = clamp01 (c.niva + dst[dLevel]);
+        const float position = clamp01 (c.pos + dst[dPos]);
+        const float warp = clamp01 (c.vridm + dst[dWarp]);
 
+        // The parameters hold through the chunk: unmoved inputs leave the set-up as it is.
+        if (p == out.tunedPitch && d == out.tunedDetune && level == out.setUpLevel && position == out.setUpPosition
+            && warp == out.setUpWarp)
+            return;
+
+        const int n = std::clamp ((int) c.uni, 1, osc::maxUnison);
         auto& b = out.block;
         b.n = n;
         if (p != out.tunedPitch || d != out.tunedDetune) // the exponentials only when the tuning moved
@@ -134,10 +132,14 @@ namespace
                 b.inc[i] = f / rate;
             }
         }
-        for (int i = 0; i < n; ++i)
+        if (level != out.setUpLevel)
         {
-            b.gainL[i] = pans.left[i] * level;
-            b.gainR[i] = pans.right[i] * level;
+            out.setUpLevel = level;
+            for (int i = 0; i < n; ++i)
+            {
+                b.gainL[i] = pans.left[i] * level;
+                b.gainR[i] = pans.right[i] * level;
+            }
         }
         float highest = out.highest;
 
@@ -148,93 +150,91 @@ namespace
         const int k = tableLevel (rate, highest);
 
         const auto& table = bank.tables[std::clamp ((int) c.tab, 0, TableBank::numTables - 1)];
-        const float fp = 63.0f * clamp01 (c.pos + dst[dPos]);
+        const float fp = 63.0f * position;
         const int f0 = (int) fp;
         const int f1 = std::min (f0 + 1, 63);
+        out.setUpPosition = position;
+        out.setUpWarp = warp;
         b.frame0 = table.data.data() + table.offset[f0][k];
         b.frame1 = table.data.data() + table.offset[f1][k];
         b.frameMix = fp - (float) f0;
         b.size = levelSize (k);
         b.warpMode = c.vrid;
-        b.warpAmount = clamp01 (c.vridm + dst[dWarp]);
+        b.warpAmount = warp;
         out.audible = level > 0.0005f;
     }
 
-    /** Sets one voice filter up for a sub-block. The coefficients follow only from type, cutoff and
-        resonance, so a sub-block that repeats all three keeps the previous ones (same values,
-        without the exponentials and tangents). */
-    struct FilterSetUp
+    /** Filter coefficients for the sub-block, unless type, cutoff and resonance all repeat. */
+    void setUpFilter (FilterSetUp& memo, Filter& filter, const Params::Filter& f, float knobHz, const Voice& v,
+                      float modOctaves, float modRes) noexcept
     {
-        float octaves = std::numeric_limits<float>::quiet_NaN(), res = 0.0f;
-        int type = -1;
+        const float o = v.env2.level * f.env * 6.0f + keyTrackOctaves (v) * f.key + 5.0f * modOctaves;
+        const float r = f.res + modRes;
+        const auto type = static_cast<FilterType> (f.typ);
+        if (o == memo.octaves && r == memo.res && f.typ == memo.type && filter.type == type)
+            return;
+        memo.octaves = o;
+        memo.res = r;
+        memo.type = f.typ;
+        filter.set (type, knobHz * std::exp2 (o), r);
+    }
 
-        void apply (Filter& filter, const Params::Filter& f, const Voice& v, float modOctaves, float modRes) noexcept
-        {
-            const float o = v.env2.level * f.env * 6.0f + keyTrackOctaves (v) * f.key + 5.0f * modOctaves;
-            const float r = f.res + modRes;
-            if (o == octaves && r == res && f.typ == type && filter.type == f.typ)
-                return;
-            octaves = o;
-            res = r;
-            type = f.typ;
-            filter.set (f.typ, 20.0f * std::pow (1000.0f, f.frek) * std::exp2 (o), r);
-        }
+    /** The hub and the phase modulation of one sub-block. */
+    struct SourceSetUp
+    {
+        float hubInc, depthA, depthB, bToA, depthBA, noiseLevel;
     };
-} // namespace
 
-void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables, const float* sources, double bpm,
-                         float* left, float* right, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    const float rate = oversampledRate;
-    const float glide = glideCoefficient (params.glid, rate);
-    const float noiseCutoff = std::min (300.0f + 18000.0f * params.brusfarg * params.brusfarg, 0.49f * rate);
-    v.noiseColourCoef = 1.0f - std::exp (-2.0f * pi * noiseCutoff / rate);
-
-    const Pans pansA (params.chamber[0]), pansB (params.chamber[1]);
-    float src[numModSources];
-    float dst[numModDestinations];
-    ChamberState a, b;
-    FilterSetUp filterSetUp[2];
-
-    alignas (32) float hubWave[osc::subBlock], pmA[osc::subBlock], pmB[osc::subBlock];
-    alignas (32) float sumB[osc::subBlock], sL[osc::subBlock], sR[osc::subBlock], amp[osc::subBlock];
-
-    for (int offset = 0; offset < numSamples; offset += osc::subBlock)
+    /** Stage 1: modulation and every value that holds for the sub-block. */
+    SourceSetUp setUpVoice (VoiceWork& w, const Params& params, const ChunkConstants& chunk, const TableBank& tables,
+                            const float* sources, double bpm, float pitchBend, int len) noexcept
     {
-        const int len = std::min (osc::subBlock, numSamples - offset);
-
-        modulateSubBlock (params, v, sources, bpm, rate, len, glide, src, dst);
+        Voice& v = *w.voice;
+        const float rate = chunk.rate;
+        float src[numModSources];
+        float dst[numModDestinations];
+        modulateSubBlock (params, v, sources, bpm, rate, len, chunk.glide, src, dst);
         const float base = basePitch (v, pitchBend, params.bojning, dst);
 
-        setUpChamber (a, params.chamber[0], 0, pansA, base, dst, tables, rate);
-        setUpChamber (b, params.chamber[1], 1, pansB, base, dst, tables, rate);
+        setUpChamber (w.a, params.chamber[0], 0, chunk.pans[0], base, dst, tables, rate);
+        setUpChamber (w.b, params.chamber[1], 1, chunk.pans[1], base, dst, tables, rate);
 
-        const float ratio = std::clamp (params.nav_kvot * std::exp2 (2.0f * dst[modDst::hubRatio]), 0.25f, 16.0f);
-        const float hubInc = ratio * pitchToHz (base) / rate;
+        SourceSetUp s;
+        const float ratio = std::clamp (params.nav_kvot * w.hubRatio (dst[modDst::hubRatio], [] (float d) { return std::exp2 (2.0f * d); }),
+                                        0.25f, 16.0f);
+        s.hubInc = ratio * w.hubPitchHz (base, pitchToHz) / rate;
         const float hubAmount = std::clamp (1.0f + dst[modDst::hubAmount], 0.0f, 2.0f);
-        const float depthA = params.nav_a * params.nav_a * 2.5f * hubAmount;
-        const float depthB = params.nav_b * params.nav_b * 2.5f * hubAmount;
-        const float bToA = clamp01 (params.b_till_a + dst[modDst::bToA]);
-        const float depthBA = 2.0f * bToA * bToA;
-        const float noiseLevel = clamp01 (params.brus + dst[modDst::noise]);
+        s.depthA = params.nav_a * params.nav_a * 2.5f * hubAmount;
+        s.depthB = params.nav_b * params.nav_b * 2.5f * hubAmount;
+        s.bToA = clamp01 (params.b_till_a + dst[modDst::bToA]);
+        s.depthBA = 2.0f * s.bToA * s.bToA;
+        s.noiseLevel = clamp01 (params.brus + dst[modDst::noise]);
 
-        filterSetUp[0].apply (v.filter[0], params.filter[0], v, dst[modDst::f1Cutoff], dst[modDst::f1Res]);
-        filterSetUp[1].apply (v.filter[1], params.filter[1], v, dst[modDst::f2Cutoff], dst[modDst::f2Res]);
-        const float drive = clamp01 (params.driv + dst[modDst::drive]);
+        setUpFilter (w.filterSetUp[0], v.filter[0], params.filter[0], chunk.knobHz[0], v, dst[modDst::f1Cutoff], dst[modDst::f1Res]);
+        setUpFilter (w.filterSetUp[1], v.filter[1], params.filter[1], chunk.knobHz[1], v, dst[modDst::f2Cutoff], dst[modDst::f2Res]);
+        w.drive = clamp01 (params.driv + dst[modDst::drive]);
 
         const float y = clamp01 (0.5f + 0.5f * dst[modDst::pan]);
-        const float panL = 1.414f * std::cos (y * pi / 2.0f);
-        const float panR = 1.414f * std::sin (y * pi / 2.0f);
-        const float gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva
-                           * std::clamp (1.0f + dst[modDst::volume], 0.0f, 2.0f);
+        w.panL = 1.414f * w.panLeft (y, [] (float x) { return std::cos (x * pi / 2.0f); });
+        w.panR = 1.414f * w.panRight (y, [] (float x) { return std::sin (x * pi / 2.0f); });
+        w.gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva
+                 * std::clamp (1.0f + dst[modDst::volume], 0.0f, 2.0f);
+        return s;
+    }
 
-        // Samples, stage by stage.
-        const bool runB = b.audible || bToA > 0.0f;
-        const bool hubHeard = (a.audible && depthA != 0.0f) || (runB && depthB != 0.0f);
-        osc::hub (v.hubPhase, hubInc, len, hubHeard, hubWave);
+    /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal. */
+    void renderSources (VoiceWork& w, const SourceSetUp& s, int len) noexcept
+    {
+        Voice& v = *w.voice;
+        auto& a = w.a;
+        auto& b = w.b;
+        float* sL = w.left;
+        float* sR = w.right;
+        alignas (32) float hubWave[osc::subBlock], pmA[osc::subBlock], pmB[osc::subBlock], sumB[osc::subBlock];
+
+        const bool runB = b.audible || s.bToA > 0.0f;
+        const bool hubHeard = (a.audible && s.depthA != 0.0f) || (runB && s.depthB != 0.0f);
+        osc::hub (v.hubPhase, s.hubInc, len, hubHeard, hubWave);
         if (! hubHeard)
             std::fill (hubWave, hubWave + len, 0.0f);
 
@@ -244,53 +244,194 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
 
         if (runB)
         {
-            for (int s = 0; s < len; ++s)
-                pmB[s] = depthB * hubWave[s];
+            for (int i = 0; i < len; ++i)
+                pmB[i] = s.depthB * hubWave[i];
             b.chooseCycle (len);
             osc::chamber (b.block, v.phaseB, pmB, len, sL, sR, sumB);
             const auto count = (float) b.block.n;
-            for (int s = 0; s < len; ++s)
-                sumB[s] /= count;
+            for (int i = 0; i < len; ++i)
+                sumB[i] /= count;
         }
 
         if (a.audible)
         {
             // B -> A reads chamber B's mean of the previous sample.
-            pmA[0] = depthA * hubWave[0] + depthBA * v.lastB;
-            for (int s = 1; s < len; ++s)
-                pmA[s] = depthA * hubWave[s] + depthBA * sumB[s - 1];
+            pmA[0] = s.depthA * hubWave[0] + s.depthBA * v.lastB;
+            for (int i = 1; i < len; ++i)
+                pmA[i] = s.depthA * hubWave[i] + s.depthBA * sumB[i - 1];
             a.chooseCycle (len);
             osc::chamber (a.block, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
 
-        if (noiseLevel > 0.0005f)
+        if (s.noiseLevel > 0.0005f)
         {
             osc::Noise ns { v.noiseRng, v.noiseColourState, v.noiseColourCoef, v.noiseLowState, v.noiseLowCoef };
-            osc::noise (ns, noiseLevel, len, sL, sR);
+            osc::noise (ns, s.noiseLevel, len, sL, sR);
             v.noiseRng = ns.rng;
             v.noiseColourState = ns.colourState;
             v.noiseLowState = ns.lowState;
         }
+    }
 
-        processFilterPair (v.filter[0], v.filter[1], params.rutt, sL, sR, len);
-        processDrive (params.driv_typ, drive, sL, sR, len);
-        osc::ampEnvelope (v.amp, params.env[0], len, amp);
-
-        float* outL = left + offset;
-        float* outR = right + offset;
-        for (int s = 0; s < len; ++s)
+    /** Stage 3: both filters of every sounding voice, by the routing. */
+    void filterVoices (VoiceFrame& frame, VoiceWork* const* voices, int count, FilterRouting routing, int len) noexcept
+    {
+        if (! frame.laneFilters)
         {
-            outL[s] += sL[s] * gain * amp[s] * panL;
-            outR[s] += sR[s] * gain * amp[s] * panR;
-        }
-
-        if (v.amp.state == envState::idle)
-        {
-            v.note = -1;
-            v.gate = false;
+            for (int i = 0; i < count; ++i)
+            {
+                auto& w = *voices[i];
+                processFilterPair (w.voice->filter[0], w.voice->filter[1], routing, w.left, w.right, len);
+            }
             return;
         }
+
+        Filter* first[numVoices];
+        Filter* second[numVoices];
+        float* left[numVoices];
+        float* right[numVoices];
+        for (int i = 0; i < count; ++i)
+        {
+            first[i] = &voices[i]->voice->filter[0];
+            second[i] = &voices[i]->voice->filter[1];
+            left[i] = voices[i]->left;
+            right[i] = voices[i]->right;
+        }
+
+        if (routing == FilterRouting::series)
+        {
+            filterLanes::process (first, count, left, right, len);
+            filterLanes::process (second, count, left, right, len);
+            return;
+        }
+
+        // Parallel: filter 2 hears a copy of the dry signal; the outputs are averaged.
+        float* left2[numVoices];
+        float* right2[numVoices];
+        for (int i = 0; i < count; ++i)
+        {
+            auto& w = *voices[i];
+            std::copy_n (w.left, len, w.left2);
+            std::copy_n (w.right, len, w.right2);
+            left2[i] = w.left2;
+            right2[i] = w.right2;
+        }
+        filterLanes::process (first, count, left, right, len);
+        filterLanes::process (second, count, left2, right2, len);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& w = *voices[i];
+            for (int s = 0; s < len; ++s)
+            {
+                w.left[s] = (w.left[s] + w.left2[s]) * 0.5f;
+                w.right[s] = (w.right[s] + w.right2[s]) * 0.5f;
+            }
+        }
+    }
+
+    /** Stage 4: drive, amplitude envelope and the voice's share of the output. False when the
+        voice has ended: its envelope is idle after this sub-block. */
+    bool finishVoice (VoiceWork& w, const Params& params, DriveShape shape, float* outL, float* outR, int len) noexcept
+    {
+        Voice& v = *w.voice;
+        processDrive (shape, w.drive, w.left, w.right, len);
+        osc::ampEnvelope (v.amp, params.env[0], len, w.amp);
+
+        const float gain = w.gain, panL = w.panL, panR = w.panR;
+        for (int s = 0; s < len; ++s)
+        {
+            outL[s] += w.left[s] * gain * w.amp[s] * panL;
+            outR[s] += w.right[s] * gain * w.amp[s] * panR;
+        }
+
+        if (v.amp.state != envState::idle)
+            return true;
+        v.note = -1;
+        v.gate = false;
+        return false;
+    }
+} // namespace
+
+void ChamberState::begin() noexcept
+{
+    tunedPitch = -1.0e30f;
+    tunedDetune = -1.0f;
+    highest = 0.0f;
+    setUpLevel = setUpPosition = setUpWarp = -1.0f;
+    cycleFrame0 = cycleFrame1 = nullptr;
+    cycleMix = 0.0f;
+    lastFrame0 = lastFrame1 = nullptr;
+    lastMix = -1.0f;
+}
+
+void ChamberState::chooseCycle (int len) noexcept
+{
+    auto& b = block;
+    const bool cached = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
+    const bool steady = lastFrame0 == b.frame0 && lastFrame1 == b.frame1 && lastMix == b.frameMix;
+    lastFrame0 = b.frame0;
+    lastFrame1 = b.frame1;
+    lastMix = b.frameMix;
+    if (! cached && (steady || b.size < 4 * b.n * len))
+    {
+        osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
+        cycleFrame0 = b.frame0;
+        cycleFrame1 = b.frame1;
+        cycleMix = b.frameMix;
+    }
+    const bool ready = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
+    b.cycle = ready ? cycle : nullptr;
+}
+
+void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables, const float* sources, double bpm,
+                         float* left, float* right, int numSamples) noexcept
+{
+    Voice* one[] = { &v };
+    renderVoices (params, one, 1, tables, sources, bpm, left, right, numSamples);
+}
+
+void Synth::renderVoices (const Params& params, Voice* const* list, int count, const TableBank& tables,
+                          const float* sources, double bpm, float* left, float* right, int numSamples) noexcept
+{
+    count = std::min (count, numVoices);
+    if (numSamples <= 0 || count <= 0 || frame == nullptr)
+        return;
+
+    const ChunkConstants chunk (params, oversampledRate, *frame);
+    VoiceWork* sounding[numVoices];
+    for (int i = 0; i < count; ++i)
+    {
+        auto& w = frame->work[i];
+        w.voice = list[i];
+        w.sounding = true;
+        w.a.begin();
+        w.b.begin();
+        w.filterSetUp[0] = w.filterSetUp[1] = {};
+        w.voice->noiseColourCoef = chunk.noiseColourCoef;
+    }
+
+    for (int offset = 0; offset < numSamples; offset += osc::subBlock)
+    {
+        const int len = std::min (osc::subBlock, numSamples - offset);
+
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            auto& w = frame->work[i];
+            if (! w.sounding)
+                continue;
+            const SourceSetUp s = setUpVoice (w, params, chunk, tables, sources, bpm, pitchBend, len);
+            renderSources (w, s, len);
+            sounding[n++] = &w;
+        }
+        if (n == 0)
+            return;
+
+        filterVoices (*frame, sounding, n, chunk.routing, len);
+
+        for (int i = 0; i < n; ++i)
+            sounding[i]->sounding = finishVoice (*sounding[i], params, chunk.driveShape, left + offset, right + offset, len);
     }
 }
 } // namespace vn

@@ -1,4 +1,6 @@
+#include "core/ParamLayout.h"
 #include "engine/Filter.h"
+#include "engine/FilterLanes.h"
 #include "engine/Rng.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -13,14 +16,16 @@ namespace
 using cd = std::complex<double>;
 constexpr double pi = 3.14159265358979323846;
 
-enum Type { off, lp12, lp24, bp, hp, notch, ladder, comb, formant };
-const char* typeName (int t)
+using Type = vn::FilterType;
+constexpr Type off = Type::off, lp12 = Type::lowPass12, lp24 = Type::lowPass24, bp = Type::bandPass, hp = Type::highPass,
+               notch = Type::notch, ladder = Type::ladder, comb = Type::comb, formant = Type::formant;
+const char* typeName (Type t)
 {
     static const char* names[] = { "AV", "LP12", "LP24", "BP", "HP", "NOTCH", "STEGE", "KAM", "FORMANT" };
-    return names[t];
+    return names[(int) t];
 }
 
-vn::Filter makeFilter (float rate, int type, float cutoff, float res)
+vn::Filter makeFilter (float rate, Type type, float cutoff, float res)
 {
     vn::Filter f;
     f.prepare (rate);
@@ -61,7 +66,7 @@ double vowelFrequency (double cutoff, int j)
     return table[i][j] + (table[i + 1][j] - table[i][j]) * (p - i);
 }
 
-cd expectedResponse (int type, double f, double cutoff, double res, double rate)
+cd expectedResponse (Type type, double f, double cutoff, double res, double rate)
 {
     cutoff = clampedCutoff (cutoff, rate);
     const double q = res * res * 18 + 0.5;
@@ -99,6 +104,7 @@ cd expectedResponse (int type, double f, double cutoff, double res, double rate)
                           + 0.7 * svfResponse (f, vowelFrequency (cutoff, 1), fq, rate).bp
                           + 0.45 * svfResponse (f, vowelFrequency (cutoff, 2), fq, rate).bp);
         }
+        case off:
         default: return 1.0;
     }
 }
@@ -214,7 +220,7 @@ TEST (VoiceFilter, SetUpLimitsAndCoefficients)
 TEST (VoiceFilter, FrequencyResponseOfEveryType)
 {
     constexpr double rate = 96000.0, cutoff = 1000.0;
-    struct Row { int type; double res; };
+    struct Row { Type type; double res; };
     const Row rows[] = { { off, 0 }, { lp12, 0 }, { lp12, 1 }, { lp24, 0 }, { lp24, 1 }, { bp, 0 }, { bp, 1 },
                          { hp, 0 }, { hp, 1 }, { notch, 0 }, { notch, 1 }, { ladder, 0 }, { ladder, 0.8 },
                          { comb, 0 }, { comb, 1 }, { formant, 0 }, { formant, 1 } };
@@ -264,7 +270,7 @@ TEST (VoiceFilter, ParallelLowAndHighPassAtOneCutoffCancelAtTheCutoff)
         {
             for (int i = 0; i < 64; ++i)
                 l[i] = r[i] = (float) (0.5 * std::sin (2 * pi * f * (start + i) / rate));
-            vn::processFilterPair (f1, f2, 1, l, r, 64);
+            vn::processFilterPair (f1, f2, vn::FilterRouting::parallel, l, r, 64);
             for (int i = 0; i < 64; ++i)
                 if (start + i >= settle)
                     sum += (double) r[i] * std::exp (cd (0.0, -2 * pi * f * (start + i) / rate));
@@ -282,7 +288,7 @@ TEST (VoiceFilter, BothRoutingsPassTheSignalWhenBothFiltersAreOff)
     f1.prepare (96000.0f);
     f2.prepare (96000.0f);
     std::vector<float> l (64), r (64);
-    for (int routing : { 0, 1 })
+    for (auto routing : { vn::FilterRouting::series, vn::FilterRouting::parallel })
     {
         for (int i = 0; i < 64; ++i)
         {
@@ -291,8 +297,8 @@ TEST (VoiceFilter, BothRoutingsPassTheSignalWhenBothFiltersAreOff)
         }
         const auto l0 = l, r0 = r;
         vn::processFilterPair (f1, f2, routing, l.data(), r.data(), 64);
-        EXPECT_EQ (l, l0) << routing;
-        EXPECT_EQ (r, r0) << routing;
+        EXPECT_EQ (l, l0) << (int) routing;
+        EXPECT_EQ (r, r0) << (int) routing;
     }
 }
 
@@ -302,7 +308,7 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 {
     qs::Rng rng;
     rng.state = 0x12345u;
-    for (int routing : { 0, 1 })
+    for (auto routing : { vn::FilterRouting::series, vn::FilterRouting::parallel })
         for (float rate : { 44100.0f, 96000.0f, 192000.0f })
         {
             vn::Filter a1, a2, b1, b2; // a: block forms, b: ticks
@@ -311,7 +317,7 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 
             for (int block = 0; block < 600; ++block)
             {
-                const int type1 = (block / 40) % 9, type2 = (block / 40 + 3 + routing) % 9;
+                const auto type1 = (Type) ((block / 40) % 9), type2 = (Type) ((block / 40 + 3 + (int) routing) % 9);
                 const float c1 = 20.0f * std::pow (1000.0f, rng.nextFloat() * 1.1f), c2 = 20.0f * std::pow (1000.0f, rng.nextFloat() * 1.1f);
                 const float r1 = rng.nextFloat() * 1.2f - 0.1f, r2 = rng.nextFloat() * 1.2f - 0.1f;
                 a1.set (type1, c1, r1); b1.set (type1, c1, r1);
@@ -327,7 +333,7 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
                 vn::processFilterPair (a1, a2, routing, l, r, n);
                 for (int i = 0; i < n; ++i)
                 {
-                    if (routing == 0)
+                    if (routing == vn::FilterRouting::series)
                     {
                         el[i] = b2.tick (0, b1.tick (0, el[i]));
                         er[i] = b2.tick (1, b1.tick (1, er[i]));
@@ -342,9 +348,63 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
                 }
                 for (int i = 0; i < n; ++i)
                 {
-                    ASSERT_EQ (l[i], el[i]) << "routing " << routing << " rate " << rate << " block " << block << " types " << type1 << "/" << type2;
-                    ASSERT_EQ (r[i], er[i]) << "routing " << routing << " rate " << rate << " block " << block;
+                    ASSERT_EQ (l[i], el[i]) << "routing " << (int) routing << " rate " << rate << " block " << block << " types " << (int) type1 << "/" << (int) type2;
+                    ASSERT_EQ (r[i], er[i]) << "routing " << (int) routing << " rate " << rate << " block " << block;
                     ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i]));
+                }
+            }
+        }
+}
+
+// The filters of several voices side by side in vector lanes give, bit for bit, what each
+// filter's own block form gives: every type, voice counts that leave lanes empty, types mixed
+// across voices (run as groups), coefficients moving between sub-blocks, short sub-blocks.
+TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
+{
+    constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
+    qs::Rng rng;
+    rng.state = 0x2468u;
+    for (int t = 0; t <= vn::numFilterTypes; ++t) // the last round mixes the types across voices
+        for (int count : { 1, 3, 4, 5, 16 })
+        {
+            std::vector<vn::Filter> lanes ((size_t) count), alone ((size_t) count);
+            for (int i = 0; i < count; ++i)
+            {
+                lanes[(size_t) i].prepare (96000.0f);
+                alone[(size_t) i].prepare (96000.0f);
+            }
+            float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples];
+            float expL[maxVoices][maxSamples], expR[maxVoices][maxSamples];
+            vn::Filter* filters[maxVoices];
+            float* left[maxVoices];
+            float* right[maxVoices];
+            for (int block = 0; block < 60; ++block)
+            {
+                const int n = block % 7 == 3 ? 1 + (int) (rng.next() % maxSamples) : maxSamples;
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto type = (Type) (t < vn::numFilterTypes ? t : (i + block / 10) % vn::numFilterTypes);
+                    const float cutoff = 20.0f * std::pow (1000.0f, rng.nextFloat() * 1.05f);
+                    const float res = rng.nextFloat() * 1.1f - 0.05f;
+                    lanes[(size_t) i].set (type, cutoff, res);
+                    alone[(size_t) i].set (type, cutoff, res);
+                    for (int s = 0; s < n; ++s)
+                    {
+                        bufL[i][s] = expL[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                        bufR[i][s] = expR[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                    }
+                    filters[i] = &lanes[(size_t) i];
+                    left[i] = bufL[i];
+                    right[i] = bufR[i];
+                    alone[(size_t) i].process (expL[i], expR[i], n);
+                }
+                vn::filterLanes::process (filters, count, left, right, n);
+                for (int i = 0; i < count; ++i)
+                {
+                    ASSERT_EQ (std::memcmp (bufL[i], expL[i], sizeof (float) * (size_t) n), 0)
+                        << "type " << t << " voices " << count << " block " << block << " voice " << i;
+                    ASSERT_EQ (std::memcmp (bufR[i], expR[i], sizeof (float) * (size_t) n), 0)
+                        << "type " << t << " voices " << count << " block " << block << " voice " << i;
                 }
             }
         }
@@ -416,12 +476,13 @@ TEST (VoiceFilter, StableAtEveryCorner)
     constexpr float bound = 64.0f;
     float worst = 0.0f;
 
-    for (int type = 0; type < 9; ++type)
+    for (int t = 0; t < vn::numFilterTypes; ++t)
         for (float rate : rates)
             for (float cutoff : cutoffs)
                 for (float res : resonances)
                     for (int input = 0; input < 2; ++input)
                     {
+                        const auto type = (Type) t;
                         auto f = makeFilter (rate, type, cutoff, res);
                         qs::Rng rng;
                         const int length = (int) (rate / 2);
@@ -492,14 +553,14 @@ float referenceSaturate (float u)
     return u * (27.0f + u * u) / (27.0f + 9.0f * (u * u));
 }
 
-float referenceDrive (int type, float a, float y)
+float referenceDrive (vn::DriveShape shape, float a, float y)
 {
     if (! (a > 0.0001f))
         return y;
-    switch (type)
+    switch (shape)
     {
-        case 1: { const float g = 9.0f * a + 1.0f; return referenceSaturate (y * g + 0.15f * a) / std::sqrt (g) * 1.3f; }
-        case 2:
+        case vn::DriveShape::tube: { const float g = 9.0f * a + 1.0f; return referenceSaturate (y * g + 0.15f * a) / std::sqrt (g) * 1.3f; }
+        case vn::DriveShape::fold:
         {
             float z = y * (6.0f * a + 1.0f);
             for (int k = 0; k < 4; ++k)
@@ -510,20 +571,21 @@ float referenceDrive (int type, float a, float y)
             }
             return z * 0.8f;
         }
-        case 3:
+        case vn::DriveShape::crush:
         {
             const float n = std::exp2 (12.0f - 9.0f * a);
             return std::round (referenceSaturate (y * (2.0f * a + 1.0f)) * n) / n;
         }
-        case 4: return y + (2.0f * std::abs (y) - 0.5f - y) * a;
+        case vn::DriveShape::rectify: return y + (2.0f * std::abs (y) - 0.5f - y) * a;
+        case vn::DriveShape::off:
         default: return y;
     }
 }
 
-float driveOne (int type, float amount, float y)
+float driveOne (vn::DriveShape shape, float amount, float y)
 {
     float l = y, r = -y;
-    vn::processDrive (type, amount, &l, &r, 1);
+    vn::processDrive (shape, amount, &l, &r, 1);
     return l;
 }
 
@@ -546,10 +608,10 @@ TEST (Drive, EveryShapeMatchesItsFormulaOnASweep)
         {
             auto l = in, r = in;
             std::reverse (r.begin(), r.end());
-            vn::processDrive (type, amount, l.data(), r.data(), (int) l.size());
+            vn::processDrive ((vn::DriveShape) type, amount, l.data(), r.data(), (int) l.size());
             for (size_t i = 0; i < in.size(); ++i)
             {
-                ASSERT_EQ (l[i], referenceDrive (type, amount, in[i])) << "type " << type << " amount " << amount << " y " << in[i];
+                ASSERT_EQ (l[i], referenceDrive ((vn::DriveShape) type, amount, in[i])) << "type " << type << " amount " << amount << " y " << in[i];
                 ASSERT_EQ (r[in.size() - 1 - i], l[i]);
             }
         }
@@ -558,43 +620,43 @@ TEST (Drive, EveryShapeMatchesItsFormulaOnASweep)
 TEST (Drive, EdgeCases)
 {
     // Fold: 1 at amount 1 is z = 7, folded once to -1; z = 12 needs more than four reflections.
-    EXPECT_FLOAT_EQ (driveOne (2, 1.0f, 1.0f), -0.8f);
-    EXPECT_NEAR (driveOne (2, 1.0f, 12.0f / 7.0f), 3.2f, 1e-5f);
+    EXPECT_FLOAT_EQ (driveOne (vn::DriveShape::fold, 1.0f, 1.0f), -0.8f);
+    EXPECT_NEAR (driveOne (vn::DriveShape::fold, 1.0f, 12.0f / 7.0f), 3.2f, 1e-5f);
 
     // Crush at amount 1 steps by 1/8; at 0.0002 by about 1/4091.
     for (float y : { 0.013f, 0.2f, -0.37f, 0.5f, 0.9f })
     {
-        const float out = driveOne (3, 1.0f, y) * 8.0f;
+        const float out = driveOne (vn::DriveShape::crush, 1.0f, y) * 8.0f;
         EXPECT_EQ (out, std::round (out)) << y;
         const float n = std::exp2 (12.0f - 9.0f * 0.0002f);
         EXPECT_NEAR (n, 4091.0f, 0.5f);
-        const float fine = driveOne (3, 0.0002f, y) * n;
+        const float fine = driveOne (vn::DriveShape::crush, 0.0002f, y) * n;
         EXPECT_NEAR (fine, std::round (fine), 1e-3f) << y;
-        EXPECT_NEAR (driveOne (3, 0.0002f, y), vn::saturate (y * 1.0004f), 0.5f / n + 1e-6f);
+        EXPECT_NEAR (driveOne (vn::DriveShape::crush, 0.0002f, y), vn::saturate (y * 1.0004f), 0.5f / n + 1e-6f);
     }
     // Quantising is symmetric about zero (halfway cases go away from zero, as the sweep checks).
     for (int i = 1; i < 2000; ++i)
     {
         const float y = (float) i * 0.0005f;
-        EXPECT_EQ (driveOne (3, 1.0f, y), -driveOne (3, 1.0f, -y)) << y;
+        EXPECT_EQ (driveOne (vn::DriveShape::crush, 1.0f, y), -driveOne (vn::DriveShape::crush, 1.0f, -y)) << y;
     }
 
     // Tube at a tiny amount still multiplies a small signal by about 1.3.
-    const float slope = (driveOne (1, 0.00015f, 1e-3f) - driveOne (1, 0.00015f, -1e-3f)) / 2e-3f;
+    const float slope = (driveOne (vn::DriveShape::tube, 0.00015f, 1e-3f) - driveOne (vn::DriveShape::tube, 0.00015f, -1e-3f)) / 2e-3f;
     EXPECT_NEAR (slope, 1.3f, 0.01f);
 
     // Rectify at amount 1 is 2|y| - 0.5.
     for (float y : { -1.0f, -0.25f, 0.0f, 0.3f, 1.0f })
-        EXPECT_FLOAT_EQ (driveOne (4, 1.0f, y), 2.0f * std::abs (y) - 0.5f);
+        EXPECT_FLOAT_EQ (driveOne (vn::DriveShape::rectify, 1.0f, y), 2.0f * std::abs (y) - 0.5f);
 
     // At or below 0.0001, or with the drive off or unknown, the signal passes unchanged.
     for (int type = -1; type <= 5; ++type)
         for (float amount : { -1.0f, 0.0f, 0.0001f, NAN })
-            EXPECT_EQ (driveOne (type, amount, 0.731f), 0.731f) << type << " " << amount;
+            EXPECT_EQ (driveOne ((vn::DriveShape) type, amount, 0.731f), 0.731f) << type << " " << amount;
     for (float amount : { 0.5f, 1.0f })
     {
-        EXPECT_EQ (driveOne (0, amount, 0.731f), 0.731f);
-        EXPECT_EQ (driveOne (7, amount, 0.731f), 0.731f);
+        EXPECT_EQ (driveOne (vn::DriveShape::off, amount, 0.731f), 0.731f);
+        EXPECT_EQ (driveOne ((vn::DriveShape) 7, amount, 0.731f), 0.731f);
     }
 }
 
@@ -604,6 +666,20 @@ TEST (Drive, FiniteInputGivesFiniteOutput)
     for (int type = 0; type <= 4; ++type)
         for (float amount : { 0.0002f, 0.01f, 0.5f, 1.0f })
             for (float y : inputs)
-                EXPECT_TRUE (std::isfinite (driveOne (type, amount, y))) << type << " " << amount << " " << y;
+                EXPECT_TRUE (std::isfinite (driveOne ((vn::DriveShape) type, amount, y))) << type << " " << amount << " " << y;
+}
+
+// The choice enums follow the parameters' choice lists, name for name.
+TEST (VoiceFilter, ChoiceEnumsFollowTheParameterLists)
+{
+    ASSERT_EQ (vn::filterTypeNames().size(), vn::numFilterTypes);
+    ASSERT_EQ (vn::routingNames().size(), vn::numFilterRoutings);
+    ASSERT_EQ (vn::driveTypeNames().size(), vn::numDriveShapes);
+    EXPECT_EQ (vn::filterTypeNames()[(int) Type::formant], "FORMANT");
+    EXPECT_EQ (vn::filterTypeNames()[(int) Type::ladder], "STEGE");
+    EXPECT_EQ (vn::filterTypeNames()[(int) Type::lowPass24], "LP 24");
+    EXPECT_EQ (vn::routingNames()[(int) vn::FilterRouting::parallel], "PARALLELL");
+    EXPECT_EQ (vn::driveTypeNames()[(int) vn::DriveShape::rectify], "LIKRIKT");
+    EXPECT_EQ (vn::driveTypeNames()[(int) vn::DriveShape::fold], "VIK");
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -84,6 +85,56 @@ vn::Params basePatch()
     p.env[0] = { 0.003f, 0.05f, 0.6f, 0.02f, false };
     return p;
 }
+
+/** Renders one voice through the engine and the plain per-sample renderer until it has been
+    released and ended, and expects the same sound (to rounding: the plain renderer reads its
+    tables and sines by other, slower formulas) and the same voice state. */
+void expectMatchesPlainRenderer (const vn::Params& p, int note, int releaseChunk = 20)
+{
+    Engine engine;
+    auto& synth = *engine.synth;
+    const auto& bank = smoothBank();
+    float sources[vn::numModSources] = {};
+    sources[12] = 0.7f;
+    const int chunks[] = { 1, 37, 64, 512, 200, 96, 1024, 33 };
+
+    vn::Voice& fast = synth.voices[0];
+    synth.startVoice (p, fast, note, 0.8f, false, false);
+    vn::Voice plain = fast;
+
+    double errorEnergy = 0.0, energy = 0.0;
+    int chunk = 0;
+    for (; chunk < 400 && fast.amp.state != vn::envState::idle; ++chunk)
+    {
+        if (chunk == releaseChunk)
+        {
+            release (fast);
+            release (plain);
+        }
+        const int n = chunks[chunk % 8];
+        std::vector<float> l1 ((size_t) n), r1 ((size_t) n), l2 ((size_t) n), r2 ((size_t) n);
+        synth.renderVoice (p, fast, bank, sources, 120.0, l1.data(), r1.data(), n);
+        reference::renderVoice (synth, p, plain, bank, sources, 120.0, l2.data(), r2.data(), n);
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (l1[i]) && std::isfinite (r1[i]));
+            errorEnergy += (double) (l1[i] - l2[i]) * (l1[i] - l2[i]) + (double) (r1[i] - r2[i]) * (r1[i] - r2[i]);
+            energy += (double) l2[i] * l2[i] + (double) r2[i] * r2[i];
+        }
+        ASSERT_EQ (fast.amp.state, plain.amp.state) << "chunk " << chunk;
+        ASSERT_EQ (fast.note, plain.note);
+    }
+    EXPECT_GT (energy, 1.0);
+    EXPECT_LT (errorEnergy, 1e-8 * energy);
+    EXPECT_EQ (fast.note, -1) << "the voice ends after its release";
+    EXPECT_FALSE (fast.gate);
+    for (int i = 0; i < vn::maxUnison; ++i)
+    {
+        EXPECT_NEAR (fast.phaseA[i], plain.phaseA[i], 1e-6);
+        EXPECT_NEAR (fast.phaseB[i], plain.phaseB[i], 1e-6);
+    }
+    EXPECT_NEAR (fast.hubPhase, plain.hubPhase, 1e-6);
+}
 } // namespace
 
 TEST (VoiceRender, MatchesPerSampleRendering)
@@ -130,55 +181,106 @@ TEST (VoiceRender, MatchesPerSampleRendering)
           } },
     };
 
-    Engine engine;
-    auto& synth = *engine.synth;
-    const auto& bank = smoothBank();
-    float sources[vn::numModSources] = {};
-    sources[12] = 0.7f;
-    const int chunks[] = { 1, 37, 64, 512, 200, 96, 1024, 33 };
-
     for (const auto& tc : cases)
     {
         SCOPED_TRACE (tc.name);
         vn::Params p = basePatch();
         tc.patch (p);
-        vn::Voice& fast = synth.voices[0];
-        synth.startVoice (p, fast, tc.note, 0.8f, false, false);
-        vn::Voice plain = fast;
-
-        double errorEnergy = 0.0, energy = 0.0;
-        int chunk = 0;
-        for (; chunk < 400 && fast.amp.state != vn::envState::idle; ++chunk)
-        {
-            if (chunk == 20)
-            {
-                release (fast);
-                release (plain);
-            }
-            const int n = chunks[chunk % 8];
-            std::vector<float> l1 ((size_t) n), r1 ((size_t) n), l2 ((size_t) n), r2 ((size_t) n);
-            synth.renderVoice (p, fast, bank, sources, 120.0, l1.data(), r1.data(), n);
-            reference::renderVoice (synth, p, plain, bank, sources, 120.0, l2.data(), r2.data(), n);
-            for (size_t i = 0; i < (size_t) n; ++i)
-            {
-                ASSERT_TRUE (std::isfinite (l1[i]) && std::isfinite (r1[i]));
-                errorEnergy += (double) (l1[i] - l2[i]) * (l1[i] - l2[i]) + (double) (r1[i] - r2[i]) * (r1[i] - r2[i]);
-                energy += (double) l2[i] * l2[i] + (double) r2[i] * r2[i];
-            }
-            ASSERT_EQ (fast.amp.state, plain.amp.state) << "chunk " << chunk;
-            ASSERT_EQ (fast.note, plain.note);
-        }
-        EXPECT_GT (energy, 1.0);
-        EXPECT_LT (errorEnergy, 1e-8 * energy);
-        EXPECT_EQ (fast.note, -1) << "the voice ends after its release";
-        EXPECT_FALSE (fast.gate);
-        for (int i = 0; i < vn::maxUnison; ++i)
-        {
-            EXPECT_NEAR (fast.phaseA[i], plain.phaseA[i], 1e-6);
-            EXPECT_NEAR (fast.phaseB[i], plain.phaseB[i], 1e-6);
-        }
-        EXPECT_NEAR (fast.hubPhase, plain.hubPhase, 1e-6);
+        expectMatchesPlainRenderer (p, tc.note);
     }
+}
+
+TEST (VoiceRender, EveryFilterTypeAndRoutingMatchesPerSampleRendering)
+{
+    // Each type in both places, both routings; the drive shapes take turns (every one is met).
+    for (int type = 0; type < vn::numFilterTypes; ++type)
+        for (int routing = 0; routing < vn::numFilterRoutings; ++routing)
+        {
+            const int drive = (type + 4 * routing) % vn::numDriveShapes;
+            SCOPED_TRACE (testing::Message() << "type " << type << " routing " << routing << " drive " << drive);
+            vn::Params p = basePatch();
+            p.chamber[0].uni = 3;
+            p.brus = 0.2f;
+            p.filter[0] = { type, 0.55f, 0.6f, 0.3f, 0.5f };
+            p.filter[1] = { (type + 1 + routing) % vn::numFilterTypes, 0.7f, 0.3f, -0.2f, 0.0f };
+            p.rutt = routing;
+            p.driv_typ = drive;
+            p.driv = 0.4f;
+            p.env[1] = { 0.01f, 0.05f, 0.2f, 0.05f, false };
+            expectMatchesPlainRenderer (p, 48 + 3 * type, 8);
+        }
+}
+
+// The frame runs the filters of all sounding voices side by side in vector lanes. Against the
+// same frame with each voice's filters run alone, not one bit of the output may change: every
+// filter type in both places, both routings, every drive shape, 16 voices whose cutoffs differ
+// (key tracking, velocity, envelope 2) and which end at different times.
+TEST (VoiceRender, FiltersAcrossVoicesChangeNoBit)
+{
+    Engine lanes, alone;
+    alone.synth->frame->laneFilters = false;
+    const auto& bank = smoothBank();
+    float sources[vn::numModSources] = {};
+    const int chunks[] = { 37, 256, 1, 64, 200 };
+
+    for (int type1 = 0; type1 < vn::numFilterTypes; ++type1)
+        for (int type2 = 0; type2 < vn::numFilterTypes; ++type2)
+            for (int routing = 0; routing < vn::numFilterRoutings; ++routing)
+                for (int drive = 0; drive < vn::numDriveShapes; ++drive)
+                {
+                    vn::Params p = basePatch();
+                    p.filter[0] = { type1, 0.5f, 0.7f, 0.4f, 0.8f };
+                    p.filter[1] = { type2, 0.65f, 0.4f, -0.3f, 0.5f };
+                    p.slot[0] = { 6, 13, 0.3f }; // ANSLAG -> F1 FREKVENS: cutoffs differ by velocity
+                    p.rutt = routing;
+                    p.driv_typ = drive;
+                    p.driv = 0.5f;
+                    p.env[0] = { 0.002f, 0.05f, 0.6f, 0.003f, false };
+                    p.env[1] = { 0.004f, 0.02f, 0.3f, 0.01f, false };
+
+                    for (auto* engine : { &lanes, &alone })
+                        for (int i = 0; i < vn::numVoices; ++i)
+                            engine->synth->startVoice (p, engine->synth->voices[i], 28 + 5 * i, 0.3f + 0.04f * (float) i, false, false);
+
+                    for (int chunk = 0; chunk < 12; ++chunk)
+                    {
+                        if (chunk == 2 || chunk == 4) // half the voices, then the others
+                            for (auto* engine : { &lanes, &alone })
+                                for (int i = chunk == 2 ? 0 : 1; i < vn::numVoices; i += 2)
+                                    release (engine->synth->voices[i]);
+
+                        const int n = chunks[chunk % 5];
+                        std::vector<float> out[2][2];
+                        int sounding = 0;
+                        for (int e = 0; e < 2; ++e)
+                        {
+                            auto& synth = *(e == 0 ? lanes : alone).synth;
+                            vn::Voice* list[vn::numVoices];
+                            int count = 0;
+                            for (auto& v : synth.voices)
+                                if (v.amp.state != vn::envState::idle)
+                                    list[count++] = &v;
+                            sounding = count;
+                            out[e][0].assign ((size_t) n, 0.0f);
+                            out[e][1].assign ((size_t) n, 0.0f);
+                            synth.renderVoices (p, list, count, bank, sources, 120.0, out[e][0].data(), out[e][1].data(), n);
+                        }
+                        for (int c = 0; c < 2; ++c)
+                            ASSERT_EQ (std::memcmp (out[0][c].data(), out[1][c].data(), sizeof (float) * (size_t) n), 0)
+                                << "types " << type1 << "/" << type2 << " routing " << routing << " drive " << drive
+                                << " chunk " << chunk << " channel " << c;
+                        if (sounding == 0)
+                            break;
+                    }
+                    for (int i = 0; i < vn::numVoices; ++i)
+                    {
+                        const auto& a = lanes.synth->voices[i];
+                        const auto& b = alone.synth->voices[i];
+                        ASSERT_EQ (std::memcmp (a.filter[0].ladder, b.filter[0].ladder, sizeof (a.filter[0].ladder)), 0);
+                        ASSERT_EQ (a.filter[1].svf[3].ic1eq, b.filter[1].svf[3].ic1eq);
+                        ASSERT_EQ (a.note, b.note);
+                    }
+                }
 }
 
 TEST (VoiceRender, EndingVoiceAddsNothingAfterItsLastSubBlock)

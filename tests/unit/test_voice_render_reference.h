@@ -159,7 +159,7 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
             const auto& f = params.filter[fi];
             const float cutoff = 20.0f * std::pow (1000.0f, f.frek)
                                  * std::pow (2.0f, v.env2.level * f.env * 6.0f + (v.pitch - 60.0f) / 12.0f * f.key + 5.0f * dst[13 + 2 * fi]);
-            v.filter[fi].set (f.typ, cutoff, f.res + dst[14 + 2 * fi]);
+            v.filter[fi].set ((vn::FilterType) f.typ, cutoff, f.res + dst[14 + 2 * fi]);
         }
         const float drive = std::clamp (params.driv + dst[17], 0.0f, 1.0f);
         const float y = std::clamp (0.5f + 0.5f * dst[18], 0.0f, 1.0f);
@@ -204,7 +204,7 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
                 yl = (l1 + l2) * 0.5f;
                 yr = (r1 + r2) * 0.5f;
             }
-            vn::processDrive (params.driv_typ, drive, &yl, &yr, 1);
+            vn::processDrive ((vn::DriveShape) params.driv_typ, drive, &yl, &yr, 1);
             vn::stepEnvelope (v.amp, params.env[0], 1.0f / v.amp.sampleRate);
             left[offset + s] += yl * gain * v.amp.level * panL;
             right[offset + s] += yr * gain * v.amp.level * panR;
