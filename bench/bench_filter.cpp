@@ -1,4 +1,5 @@
 #include "engine/Filter.h"
+#include "engine/FilterLanes.h"
 #include "engine/Rng.h"
 
 #include <benchmark/benchmark.h>
@@ -104,6 +105,60 @@ BENCHMARK (BM_SixteenVoiceFilterStage)
     ->Args ({ 2, 5 })
     ->Args ({ 6, 6 })
     ->Args ({ 8, 7 })
+    ->Args ({ 2, 8 })
+    ->Unit (benchmark::kMillisecond);
+
+// The same stage with the 16 voices' filters side by side in vector lanes, as the voice frame
+// runs them (drive per voice as before).
+void BM_SixteenVoiceFilterStageLanes (benchmark::State& state)
+{
+    const auto type1 = (vn::FilterType) state.range (0), type2 = (vn::FilterType) state.range (1);
+    std::vector<vn::Filter> filters (32);
+    for (auto& f : filters)
+        f.prepare (rate);
+    alignas (32) float l[16][subBlock], r[16][subBlock], l2[16][subBlock], r2[16][subBlock];
+    vn::Filter* first[16];
+    vn::Filter* second[16];
+    float* left[16];
+    float* right[16];
+    float* left2[16];
+    float* right2[16];
+    for (int v = 0; v < 16; ++v)
+    {
+        first[v] = &filters[(size_t) (2 * v)];
+        second[v] = &filters[(size_t) (2 * v + 1)];
+        left[v] = l[v];
+        right[v] = r[v];
+        left2[v] = l2[v];
+        right2[v] = r2[v];
+    }
+    for (auto _ : state)
+    {
+        for (int start = 0; start < (int) rate; start += subBlock)
+        {
+            for (int v = 0; v < 16; ++v)
+            {
+                for (int i = 0; i < subBlock; ++i)
+                {
+                    l[v][i] = (float) ((start + i + v) & 63) * (1.0f / 32.0f) - 1.0f;
+                    r[v][i] = -l[v][i];
+                }
+                first[v]->set (type1, 300.0f + 50.0f * (float) v, 0.7f);
+                second[v]->set (type2, 2000.0f + 10.0f * (float) v, 0.3f);
+            }
+            vn::filterLanes::processPair (first, second, 16, vn::FilterRouting::series, left, right, left2, right2, subBlock);
+            for (int v = 0; v < 16; ++v)
+                vn::processDrive (vn::DriveShape::tube, 0.5f, l[v], r[v], subBlock);
+            benchmark::DoNotOptimize (l);
+        }
+    }
+}
+BENCHMARK (BM_SixteenVoiceFilterStageLanes)
+    ->Args ({ 1, 4 })
+    ->Args ({ 2, 5 })
+    ->Args ({ 6, 6 })
+    ->Args ({ 8, 7 })
+    ->Args ({ 2, 8 })
     ->Unit (benchmark::kMillisecond);
 
 void BM_Drive (benchmark::State& state)

@@ -183,6 +183,21 @@ namespace
         }
     };
 
+    /** Which voice and channel a lane carries: the left channels fill the first groups, the
+        right channels as many after them; lanes past the voice count carry silence. */
+    struct LaneMap
+    {
+        int count, perChannel, groups; // perChannel: lanes per channel, a whole number of groups
+
+        explicit LaneMap (int voices) noexcept
+            : count (voices), perChannel ((voices + width - 1) / width * width), groups (2 * perChannel / width)
+        {
+        }
+        int voice (int lane) const noexcept { return lane % perChannel; }
+        int channel (int lane) const noexcept { return lane / perChannel; }
+        bool used (int lane) const noexcept { return voice (lane) < count; }
+    };
+
     template <typename Kernel, int groups>
     [[gnu::always_inline]] inline void runGroups (Kernel* kernels, LaneBlock& block, int len) noexcept
     {
@@ -204,13 +219,10 @@ namespace
     template <typename Kernel>
     [[gnu::always_inline]] inline void runBody (Kernel* kernels, int groups, LaneBlock& block, int len) noexcept
     {
-        switch (groups)
-        {
-            case 1: runGroups<Kernel, 1> (kernels, block, len); break;
-            case 2: runGroups<Kernel, 2> (kernels, block, len); break;
-            case 3: runGroups<Kernel, 3> (kernels, block, len); break;
-            default: runGroups<Kernel, 4> (kernels, block, len); break;
-        }
+        if (groups <= 2)
+            runGroups<Kernel, 2> (kernels, block, len);
+        else
+            runGroups<Kernel, 4> (kernels, block, len);
     }
 
     template <typename Kernel>
@@ -226,58 +238,176 @@ namespace
         runBody (kernels, groups, block, len);
     }
 
-    /** The lanes of `count` voices: states and coefficients in, the sub-block through, states out. */
+    /** One filter per voice over the lanes already in `block`: states and coefficients in, the
+        sub-block through, states out. */
     template <typename Kernel>
-    void runLanes (Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+    void runLanes (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
-        const int lanes = 2 * count;
-        const int groups = (lanes + width - 1) / width;
-
         Kernel kernels[maxGroups] = {};
-        LaneBlock block;
+        const int lanes = map.groups * width;
         for (int lane = 0; lane < lanes; ++lane)
-        {
-            const int voice = lane >> 1, c = lane & 1;
-            kernels[lane / width].load (lane % width, *filters[voice], c);
-            const float* in = c == 0 ? left[voice] : right[voice];
-            for (int s = 0; s < len; ++s)
-                block.x[s][lane] = in[s];
-        }
-        for (int s = 0; s < len; ++s) // unused lanes of the last group run on silence
-            std::fill (block.x[s] + lanes, block.x[s] + groups * width, 0.0f);
+            if (map.used (lane))
+                kernels[lane / width].load (lane % width, *filters[map.voice (lane)], map.channel (lane));
 
         if (cpuHasAvx2())
-            runWide (kernels, groups, block, len);
+            runWide (kernels, map.groups, block, len);
         else
-            runBaseline (kernels, groups, block, len);
+            runBaseline (kernels, map.groups, block, len);
 
         for (int lane = 0; lane < lanes; ++lane)
-        {
-            const int voice = lane >> 1, c = lane & 1;
-            kernels[lane / width].store (lane % width, *filters[voice], c);
-            float* out = c == 0 ? left[voice] : right[voice];
-            for (int s = 0; s < len; ++s)
-                out[s] = block.x[s][lane];
-        }
+            if (map.used (lane))
+                kernels[lane / width].store (lane % width, *filters[map.voice (lane)], map.channel (lane));
     }
 
-    void runType (FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+    /** Runs one filter of every voice (all of one laned type) over the block. */
+    void runType (FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
         switch (type)
         {
-            case FilterType::off: return;
-            case FilterType::lowPass12: return runLanes<OneSection<FilterType::lowPass12>> (filters, count, left, right, len);
-            case FilterType::bandPass: return runLanes<OneSection<FilterType::bandPass>> (filters, count, left, right, len);
-            case FilterType::highPass: return runLanes<OneSection<FilterType::highPass>> (filters, count, left, right, len);
-            case FilterType::notch: return runLanes<OneSection<FilterType::notch>> (filters, count, left, right, len);
-            case FilterType::lowPass24: return runLanes<TwoSections> (filters, count, left, right, len);
-            case FilterType::ladder: return runLanes<Ladder> (filters, count, left, right, len);
-            case FilterType::formant: return runLanes<Formants> (filters, count, left, right, len);
-            case FilterType::comb: break;
+            case FilterType::lowPass12: return runLanes<OneSection<FilterType::lowPass12>> (filters, map, block, len);
+            case FilterType::bandPass: return runLanes<OneSection<FilterType::bandPass>> (filters, map, block, len);
+            case FilterType::highPass: return runLanes<OneSection<FilterType::highPass>> (filters, map, block, len);
+            case FilterType::notch: return runLanes<OneSection<FilterType::notch>> (filters, map, block, len);
+            case FilterType::lowPass24: return runLanes<TwoSections> (filters, map, block, len);
+            case FilterType::ladder: return runLanes<Ladder> (filters, map, block, len);
+            case FilterType::formant: return runLanes<Formants> (filters, map, block, len);
+            case FilterType::off:
+            case FilterType::comb: return;
         }
-        // The comb, and any type outside the list (which passes the signal): one voice at a time.
-        for (int i = 0; i < count; ++i)
-            filters[i]->process (left[i], right[i], len);
+    }
+
+    /** Types whose state fits in lanes; the comb keeps a delay line per voice, and "off" has
+        nothing to run. */
+    bool laned (FilterType type) noexcept
+    {
+        switch (type)
+        {
+            case FilterType::off:
+            case FilterType::comb: return false;
+            case FilterType::lowPass12:
+            case FilterType::lowPass24:
+            case FilterType::bandPass:
+            case FilterType::highPass:
+            case FilterType::notch:
+            case FilterType::ladder:
+            case FilterType::formant: return true;
+        }
+        return false; // a type outside the list passes the signal
+    }
+
+    /** 8 x 8 transpose: row r of `in` (stride inStride floats) becomes column r of `out`. */
+    [[gnu::always_inline]] inline void transpose8 (const float* in, int inStride, float* out, int outStride) noexcept
+    {
+        V8 r[8];
+        for (int i = 0; i < 8; ++i)
+            std::memcpy (&r[i], in + i * inStride, sizeof (V8));
+        V8 t[8], u[8];
+        for (int i = 0; i < 4; ++i)
+        {
+            t[2 * i] = __builtin_shufflevector (r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[2 * i + 1] = __builtin_shufflevector (r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const V8 a = t[4 * i], b = t[4 * i + 1], c = t[4 * i + 2], d = t[4 * i + 3];
+            u[4 * i] = __builtin_shufflevector (a, c, 0, 1, 8, 9, 4, 5, 12, 13);
+            u[4 * i + 1] = __builtin_shufflevector (a, c, 2, 3, 10, 11, 6, 7, 14, 15);
+            u[4 * i + 2] = __builtin_shufflevector (b, d, 0, 1, 8, 9, 4, 5, 12, 13);
+            u[4 * i + 3] = __builtin_shufflevector (b, d, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const V8 lo = __builtin_shufflevector (u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
+            const V8 hi = __builtin_shufflevector (u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
+            std::memcpy (out + i * outStride, &lo, sizeof (V8));
+            std::memcpy (out + (4 + i) * outStride, &hi, sizeof (V8));
+        }
+    }
+
+    /** Lane-major rows[lane][sample] to sample-major x[sample][lane] and back, in 8 x 8 tiles. */
+    struct Rows
+    {
+        alignas (32) float x[maxLanes][maxSamples];
+    };
+
+    [[gnu::always_inline]] inline void toLanesBody (const Rows& rows, LaneBlock& block, int groups, int len) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+            for (int s = 0; s < len; s += width)
+                transpose8 (&rows.x[g * width][s], maxSamples, &block.x[s][g * width], maxLanes);
+    }
+    [[gnu::always_inline]] inline void fromLanesBody (const LaneBlock& block, Rows& rows, int groups, int len) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+            for (int s = 0; s < len; s += width)
+                transpose8 (&block.x[s][g * width], maxLanes, &rows.x[g * width][s], maxSamples);
+    }
+    void toLanesBaseline (const Rows& rows, LaneBlock& block, int groups, int len) noexcept { toLanesBody (rows, block, groups, len); }
+    void fromLanesBaseline (const LaneBlock& block, Rows& rows, int groups, int len) noexcept { fromLanesBody (block, rows, groups, len); }
+    VINDRA_WIDE_TARGET void toLanesWide (const Rows& rows, LaneBlock& block, int groups, int len) noexcept { toLanesBody (rows, block, groups, len); }
+    VINDRA_WIDE_TARGET void fromLanesWide (const LaneBlock& block, Rows& rows, int groups, int len) noexcept { fromLanesBody (block, rows, groups, len); }
+
+    /** The voices' samples into lanes (silence in the unused ones). */
+    void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    {
+        const int lanes = map.groups * width;
+        const auto bytes = sizeof (float) * (size_t) len;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            float* row = rows.x[lane];
+            if (map.used (lane))
+                std::memcpy (row, (map.channel (lane) == 0 ? left : right)[map.voice (lane)], bytes);
+            else
+                std::fill_n (row, len, 0.0f);
+            std::fill (row + len, row + maxSamples, 0.0f); // the rest of the last tile
+        }
+        if (cpuHasAvx2())
+            toLanesWide (rows, block, map.groups, len);
+        else
+            toLanesBaseline (rows, block, map.groups, len);
+    }
+
+    /** The lanes back into the voices' samples. */
+    void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    {
+        if (cpuHasAvx2())
+            fromLanesWide (block, rows, map.groups, len);
+        else
+            fromLanesBaseline (block, rows, map.groups, len);
+        const int lanes = map.groups * width;
+        const auto bytes = sizeof (float) * (size_t) len;
+        for (int lane = 0; lane < lanes; ++lane)
+            if (map.used (lane))
+                std::memcpy ((map.channel (lane) == 0 ? left : right)[map.voice (lane)], rows.x[lane], bytes);
+    }
+
+    /** One filter per voice, all of one type: through the lanes when the type has them. */
+    void runGroup (FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+    {
+        if (type == FilterType::off)
+            return;
+        if (! laned (type))
+        {
+            for (int i = 0; i < count; ++i)
+                filters[i]->process (left[i], right[i], len);
+            return;
+        }
+        const LaneMap map (count);
+        Rows rows;
+        LaneBlock block;
+        gather (map, left, right, len, rows, block);
+        runType (type, filters, map, block, len);
+        scatter (map, block, len, rows, left, right);
+    }
+
+    /** The type all the filters share, or false when they differ. */
+    bool commonType (Filter* const* filters, int count, FilterType& type) noexcept
+    {
+        type = filters[0]->type;
+        for (int i = 1; i < count; ++i)
+            if (filters[i]->type != type)
+                return false;
+        return true;
     }
 } // namespace
 
@@ -308,7 +438,65 @@ void process (Filter* const* filters, int count, float* const* left, float* cons
                 groupRight[n] = right[i];
                 ++n;
             }
-        runType (type, groupFilters, n, groupLeft, groupRight, len);
+        runGroup (type, groupFilters, n, groupLeft, groupRight, len);
     }
+}
+
+void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+                  float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept
+{
+    count = std::min (count, maxVoices);
+    len = std::min (len, maxSamples);
+    if (count <= 0 || len <= 0)
+        return;
+
+    // The common case: each filter one laned type (or off) in every voice. The signal then
+    // enters the lanes once and leaves once, whatever the routing.
+    FilterType type1, type2;
+    const bool uniform = commonType (first, count, type1) && commonType (second, count, type2);
+    const bool lanes1 = laned (type1), lanes2 = laned (type2);
+    if (uniform && (lanes1 || type1 == FilterType::off) && (lanes2 || type2 == FilterType::off) && (lanes1 || lanes2))
+    {
+        const LaneMap map (count);
+        Rows rows;
+        LaneBlock block;
+        gather (map, left, right, len, rows, block);
+        if (routing == FilterRouting::series)
+        {
+            runType (type1, first, map, block, len);
+            runType (type2, second, map, block, len);
+        }
+        else
+        {
+            LaneBlock dry = block; // filter 2 hears the dry signal; the outputs are averaged
+            runType (type1, first, map, block, len);
+            runType (type2, second, map, dry, len);
+            for (int s = 0; s < len; ++s)
+                for (int lane = 0; lane < map.groups * width; ++lane)
+                    block.x[s][lane] = (block.x[s][lane] + dry.x[s][lane]) * 0.5f;
+        }
+        scatter (map, block, len, rows, left, right);
+        return;
+    }
+
+    if (routing == FilterRouting::series)
+    {
+        process (first, count, left, right, len);
+        process (second, count, left, right, len);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        std::copy_n (left[i], len, left2[i]);
+        std::copy_n (right[i], len, right2[i]);
+    }
+    process (first, count, left, right, len);
+    process (second, count, left2, right2, len);
+    for (int i = 0; i < count; ++i)
+        for (int s = 0; s < len; ++s)
+        {
+            left[i][s] = (left[i][s] + left2[i][s]) * 0.5f;
+            right[i][s] = (right[i][s] + right2[i][s]) * 0.5f;
+        }
 }
 } // namespace vn::filterLanes

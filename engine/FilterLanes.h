@@ -14,4 +14,10 @@ constexpr int maxSamples = 32; // one control sub-block
     grouped by their filter's type; the comb, whose delay line a vector cannot share, runs per
     voice. No allocation. */
 void process (Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept;
+
+/** Both filters of `count` voices by the routing, as processFilterPair does for each voice, bit
+    for bit: first[i] and second[i] on left[i] and right[i] in place. left2 and right2 are
+    scratch of len samples per voice (filter 2's input when the routing is parallel). */
+void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+                  float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept;
 } // namespace vn::filterLanes

@@ -291,43 +291,19 @@ namespace
         Filter* second[numVoices];
         float* left[numVoices];
         float* right[numVoices];
-        for (int i = 0; i < count; ++i)
-        {
-            first[i] = &voices[i]->voice->filter[0];
-            second[i] = &voices[i]->voice->filter[1];
-            left[i] = voices[i]->left;
-            right[i] = voices[i]->right;
-        }
-
-        if (routing == FilterRouting::series)
-        {
-            filterLanes::process (first, count, left, right, len);
-            filterLanes::process (second, count, left, right, len);
-            return;
-        }
-
-        // Parallel: filter 2 hears a copy of the dry signal; the outputs are averaged.
         float* left2[numVoices];
         float* right2[numVoices];
         for (int i = 0; i < count; ++i)
         {
             auto& w = *voices[i];
-            std::copy_n (w.left, len, w.left2);
-            std::copy_n (w.right, len, w.right2);
+            first[i] = &w.voice->filter[0];
+            second[i] = &w.voice->filter[1];
+            left[i] = w.left;
+            right[i] = w.right;
             left2[i] = w.left2;
             right2[i] = w.right2;
         }
-        filterLanes::process (first, count, left, right, len);
-        filterLanes::process (second, count, left2, right2, len);
-        for (int i = 0; i < count; ++i)
-        {
-            auto& w = *voices[i];
-            for (int s = 0; s < len; ++s)
-            {
-                w.left[s] = (w.left[s] + w.left2[s]) * 0.5f;
-                w.right[s] = (w.right[s] + w.right2[s]) * 0.5f;
-            }
-        }
+        filterLanes::processPair (first, second, count, routing, left, right, left2, right2, len);
     }
 
     /** Stage 4: drive, amplitude envelope and the voice's share of the output. False when the
