@@ -21,11 +21,14 @@ void setPlain (VindraProcessor& p, const std::string& id, float plain)
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-/** Holds `notes` (sustain 1 so no voice ends) with the given patch and measures the blocks. */
-void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes)
+/** Holds `notes` (sustain 1 so no voice ends) with the given patch, or factory program
+    `program` when it is 0 or more, and measures the blocks. */
+void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes, int program = -1)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VindraProcessor processor;
+    if (program >= 0)
+        processor.setCurrentProgram (program);
     for (const auto& [id, value] : patch)
         setPlain (processor, id, value);
     processor.setRateAndBufferSizeDetails (rate, block);
@@ -62,6 +65,16 @@ std::map<std::string, float> worstCase()
     };
 }
 
+/** The heaviest setting: the worst case with both filters "STEGE" and the "VIK" drive. */
+std::map<std::string, float> heaviestPatch()
+{
+    auto patch = worstCase();
+    patch["f1_typ"] = 6;
+    patch["f2_typ"] = 6;
+    patch["driv_typ"] = 2;
+    return patch;
+}
+
 std::map<std::string, float> typicalPatch()
 {
     return {
@@ -76,16 +89,26 @@ std::map<std::string, float> typicalPatch()
 static void BM_SynthWorstCase16Voices (benchmark::State& state) { runChord (state, worstCase(), 16); }
 BENCHMARK (BM_SynthWorstCase16Voices)->Unit (benchmark::kMillisecond);
 
+// The heaviest setting: as the worst case, both filters "STEGE" and the drive "VIK".
+static void BM_SynthHeaviest16Voices (benchmark::State& state) { runChord (state, heaviestPatch(), 16); }
+BENCHMARK (BM_SynthHeaviest16Voices)->Unit (benchmark::kMillisecond);
+
+// A factory program (the argument) with a 16-note chord held, as it comes (16 voices).
+static void BM_SynthFactoryProgram16Notes (benchmark::State& state) { runChord (state, {}, 16, (int) state.range (0)); }
+BENCHMARK (BM_SynthFactoryProgram16Notes)->Arg (0)->Arg (218)->Unit (benchmark::kMillisecond);
+
 // A typical 8-note chord: chamber A with 3-voice unison, a quiet chamber B, one filter.
 static void BM_SynthTypicalChord8 (benchmark::State& state) { runChord (state, typicalPatch(), 8); }
 BENCHMARK (BM_SynthTypicalChord8)->Unit (benchmark::kMillisecond);
 
 // The voices alone, 16 of them with the worst-case patch, 512 host samples (1024 at the voice
-// rate) per call: the restructured renderer against the plain per-sample one it replaced.
+// rate) per call: the frame with its filters across voices, the same frame with each voice's
+// filters alone, and the plain per-sample renderer it all replaced.
 namespace
 {
-template <bool plain>
-void runVoices (benchmark::State& state)
+enum class VoicePath { lanes, filtersPerVoice, plainPerSample };
+
+void runVoices (benchmark::State& state, VoicePath path)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VindraProcessor processor;
@@ -95,30 +118,36 @@ void runVoices (benchmark::State& state)
     vn::Params p;
     processor.paramCache.read (p);
     auto& synth = processor.synth;
+    synth.frame->laneFilters = path == VoicePath::lanes;
+    vn::Voice* list[vn::numVoices];
     for (int i = 0; i < vn::numVoices; ++i)
+    {
         synth.startVoice (p, synth.voices[i], 40 + 3 * i, 0.8f, false, false);
+        list[i] = &synth.voices[i];
+    }
 
     float sources[vn::numModSources] = {};
     std::vector<float> left (2 * block), right (2 * block);
     for (auto _ : state)
     {
-        for (auto& v : synth.voices)
-        {
-            if constexpr (plain)
+        if (path == VoicePath::plainPerSample)
+            for (auto& v : synth.voices)
                 reference::renderVoice (synth, p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
-            else
-                synth.renderVoice (p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
-        }
+        else
+            synth.renderVoices (p, list, vn::numVoices, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
         benchmark::DoNotOptimize (left.data());
     }
     state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
-static void BM_Voices16WorstCase (benchmark::State& state) { runVoices<false> (state); }
+static void BM_Voices16WorstCase (benchmark::State& state) { runVoices (state, VoicePath::lanes); }
 BENCHMARK (BM_Voices16WorstCase)->Unit (benchmark::kMillisecond);
 
-static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { runVoices<true> (state); }
+static void BM_Voices16WorstCaseFiltersPerVoice (benchmark::State& state) { runVoices (state, VoicePath::filtersPerVoice); }
+BENCHMARK (BM_Voices16WorstCaseFiltersPerVoice)->Unit (benchmark::kMillisecond);
+
+static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { runVoices (state, VoicePath::plainPerSample); }
 BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecond);
 
 // One chamber of seven oscillators over one control sub-block, reading through the blended cycle
