@@ -13,6 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+    #include <sys/mman.h>
+    #include <unistd.h>
+#endif
+
 namespace vn
 {
 namespace
@@ -146,6 +151,23 @@ struct Builder
     }
 };
 
+/** Maps the pages of a new buffer in one call rather than one fault per page at its first
+    touch (about 270 faults per table; in a virtual machine each is costly). Best effort: a
+    kernel without the call leaves the pages to be faulted in as before. */
+void prefault (void* data, size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto begin = ((uintptr_t) data + page - 1) & ~(page - 1);
+    const auto end = ((uintptr_t) data + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise ((void*) begin, end - begin, MADV_POPULATE_WRITE);
+#else
+    (void) data;
+    (void) bytes;
+#endif
+}
+
 void normaliseFrame (float* frame)
 {
     float peak = 0.0f;
@@ -163,6 +185,8 @@ void TableBank::buildTable (int t)
     Builder builder;
     auto& table = tables[t];
     table.name = tableNames[t];
+    table.data.reserve ((size_t) samplesPerTable);
+    prefault (table.data.data(), sizeof (float) * (size_t) samplesPerTable);
     table.data.assign ((size_t) samplesPerTable, 0.0f);
 
     qs::Rng rng { tableSeed (t) };   // runs on through all frames of the table
