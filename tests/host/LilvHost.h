@@ -195,15 +195,19 @@ public:
     /** Sets a parameter by id to a plain value with a patch:Set, as a host's automation does. */
     void setParameter (const std::string& id, float value)
     {
-        auto& urids = UridMap::get();
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
-        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &frame);
+        patchSet (id, [&] { lv2_atom_forge_float (&forge, value); });
+    }
+
+    /** The same with the value as an atom:Int, as hosts send it for choices and whole numbers. */
+    void setParameterInt (const std::string& id, int32_t value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_int (&forge, value); });
+    }
+
+    /** The same with the value as an atom:Bool, as hosts send it for toggles. */
+    void setParameterBool (const std::string& id, bool value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_bool (&forge, value); });
     }
 
     /** A time:Position (the wrapper reads tempo and position only from one sent in the same run). */
@@ -259,6 +263,20 @@ public:
     double rate;
 
 private:
+    template <typename WriteValue>
+    void patchSet (const std::string& id, WriteValue&& writeValue)
+    {
+        auto& urids = UridMap::get();
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+        writeValue();
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
     void startSequence()
     {
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomCapacity);
