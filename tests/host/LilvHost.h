@@ -258,6 +258,22 @@ public:
         }
     }
 
+    /** The MIDI messages the last run() wrote to the atom output. */
+    std::vector<std::vector<uint8_t>> midiOut() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+        if (sequence->atom.type != atomSequence)
+            return out;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            if (event->body.type == midiEvent)
+            {
+                const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&event->body));
+                out.emplace_back (bytes, bytes + event->body.size);
+            }
+        return out;
+    }
+
     std::vector<float> left, right;
     float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
     double rate;

@@ -141,6 +141,17 @@ TEST (Bundle, AllParametersWithLabelsRangesAndDefaults)
     }
 }
 
+TEST (Bundle, MidiGoesOnToTheAtomOutput)
+{
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    instance.noteOn (10, 60, 100);
+    instance.midi (20, { 0xB0, 1, 64 });
+    instance.run (128);
+    const std::vector<std::vector<uint8_t>> expected { { 0x90, 60, 100 }, { 0xB0, 1, 64 } };
+    EXPECT_EQ (instance.midiOut(), expected);
+}
+
 TEST (Bundle, ParametersTypedForHostsWithTheirUnits)
 {
     // Toggles are booleans, choices and whole-number parameters integers, and every plain value
