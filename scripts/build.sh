@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the Release bundle and installs it to ~/.lv2.
+# The build tree (build/) is the one scripts/test.sh builds the tests in, so running both
+# compiles the plug-in once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

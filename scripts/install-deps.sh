@@ -10,6 +10,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev sordi
     xvfb xauth x11-utils xdotool imagemagick jalv libsuil-0-0 jackd2 fonts-dejavu-core
+    ardour
 )
 
 missing=()

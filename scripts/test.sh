@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the bundle, the tests and the benchmarks, and runs every test.
+# It uses the build tree of scripts/build.sh with the same options plus the tests and the
+# benchmarks, so a bundle built there is not compiled again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=ON -DVINDRA_BUILD_BENCH=ON
-cmake --build build-tests -j "$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=ON -DVINDRA_BUILD_BENCH=ON
+cmake --build build -j "$(nproc)"
 
 # Each test process gets its own virtual X display (scripts/own-display.sh, set in tests/).
-cd build-tests
+cd build
 ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2

@@ -195,15 +195,19 @@ public:
     /** Sets a parameter by id to a plain value with a patch:Set, as a host's automation does. */
     void setParameter (const std::string& id, float value)
     {
-        auto& urids = UridMap::get();
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
-        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &frame);
+        patchSet (id, [&] { lv2_atom_forge_float (&forge, value); });
+    }
+
+    /** The same with the value as an atom:Int, as hosts send it for choices and whole numbers. */
+    void setParameterInt (const std::string& id, int32_t value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_int (&forge, value); });
+    }
+
+    /** The same with the value as an atom:Bool, as hosts send it for toggles. */
+    void setParameterBool (const std::string& id, bool value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_bool (&forge, value); });
     }
 
     /** A time:Position (the wrapper reads tempo and position only from one sent in the same run). */
@@ -254,11 +258,41 @@ public:
         }
     }
 
+    /** The MIDI messages the last run() wrote to the atom output. */
+    std::vector<std::vector<uint8_t>> midiOut() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+        if (sequence->atom.type != atomSequence)
+            return out;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            if (event->body.type == midiEvent)
+            {
+                const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&event->body));
+                out.emplace_back (bytes, bytes + event->body.size);
+            }
+        return out;
+    }
+
     std::vector<float> left, right;
     float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
     double rate;
 
 private:
+    template <typename WriteValue>
+    void patchSet (const std::string& id, WriteValue&& writeValue)
+    {
+        auto& urids = UridMap::get();
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+        writeValue();
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
     void startSequence()
     {
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomCapacity);

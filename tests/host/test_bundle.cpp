@@ -107,6 +107,8 @@ TEST (Bundle, SevenPortsInOrder)
     const auto* in = lilv_plugin_get_port_by_index (plugin, 2);
     EXPECT_TRUE (lilv_port_is_a (plugin, in, input));
     EXPECT_TRUE (lilv_port_supports_event (plugin, in, midi));
+    // Incoming MIDI goes on to the atom output; hosts offer it only when the port says so.
+    EXPECT_TRUE (lilv_port_supports_event (plugin, lilv_plugin_get_port_by_index (plugin, 3), midi));
     for (auto* n : { audio, output, input, midi })
         lilv_node_free (n);
 }
@@ -137,6 +139,52 @@ TEST (Bundle, AllParametersWithLabelsRangesAndDefaults)
         EXPECT_NEAR (firstFloat (uri, LV2_CORE__maximum), row.max, 1e-4);
         EXPECT_NEAR (firstFloat (uri, LV2_CORE__default), row.def, 1e-4);
     }
+}
+
+TEST (Bundle, MidiGoesOnToTheAtomOutput)
+{
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    instance.noteOn (10, 60, 100);
+    instance.midi (20, { 0xB0, 1, 64 });
+    instance.run (128);
+    const std::vector<std::vector<uint8_t>> expected { { 0x90, 60, 100 }, { 0xB0, 1, 64 } };
+    EXPECT_EQ (instance.midiOut(), expected);
+}
+
+TEST (Bundle, ParametersTypedForHostsWithTheirUnits)
+{
+    // Toggles are booleans, choices and whole-number parameters integers, and every plain value
+    // in a unit names it; amounts, the normalised cutoff and ratios stay unitless.
+    auto unitOf = [] (const expected::Param& p) -> std::string
+    {
+        const std::string units = "http://lv2plug.in/ns/extensions/units#";
+        if (p.text == "time") return units + "s";
+        if (p.text == "cents") return units + "cent";
+        if (p.text == "hertz") return units + "hz";
+        if (p.text == "decibels") return units + "db";
+        if (p.id == "a_okt" || p.id == "b_okt") return units + "oct";
+        if (p.id == "a_semi" || p.id == "b_semi" || p.id == "bojning") return units + "semitone12TET";
+        return "";
+    };
+    auto rangeOf = [] (const expected::Param& p) -> std::string
+    {
+        if (p.kind == expected::Kind::toggle) return LV2_ATOM__Bool;
+        if (p.kind == expected::Kind::choice || p.interval == 1.0f) return LV2_ATOM__Int;
+        return LV2_ATOM__Float;
+    };
+    ASSERT_NE (host::World::get().plugin, nullptr);
+    int units = 0;
+    for (const auto& row : expected::params())
+    {
+        const std::string uri = std::string (VINDRA_LV2_URI) + ":" + row.id;
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (firstValue (uri.c_str(), "http://www.w3.org/2000/01/rdf-schema#range"), rangeOf (row));
+        EXPECT_EQ (firstValue (uri.c_str(), "http://lv2plug.in/ns/extensions/units#unit"), unitOf (row));
+        EXPECT_EQ (firstValue (uri.c_str(), LV2_CORE__portProperty), "") << "a port property on a parameter";
+        units += unitOf (row).empty() ? 0 : 1;
+    }
+    EXPECT_EQ (units, 19);
 }
 
 TEST (Bundle, InstantiateRunFreeRepeatedlySilentAndFinite)

@@ -139,6 +139,14 @@ std::string rootAttribute (const std::string& xml, const std::string& name)
     return out;
 }
 
+/** The stored plain value of one parameter in a saved state's XML; NaN when it is missing. */
+double storedValue (const std::string& xml, const std::string& id)
+{
+    const std::string key = "<PARAM id=\"" + id + "\" value=\"";
+    const auto at = xml.find (key);
+    return at == std::string::npos ? std::nan ("") : std::stod (xml.substr (at + key.size()));
+}
+
 bool restorePreset (host::Instance& instance, const std::string& uri)
 {
     auto& w = host::World::get();
@@ -258,4 +266,33 @@ TEST (StateHost, TwoInstancesStayIndependent)
 
     transfer (a, a); // restoring an instance into itself changes nothing either
     EXPECT_TRUE (sameState (savedText (b), before));
+}
+
+TEST (StateHost, IntAndBoolAtomsSetChoicesTogglesAndWholeNumbers)
+{
+    // Hosts send the value in the atom type the bundle declares for the parameter.
+    struct Case { const char* id; enum { asInt, asBool, asFloat } atom; int value; };
+    const Case cases[] = {
+        { "f1_typ", Case::asInt, 5 },       { "a_tab", Case::asInt, 23 },     { "m16_mal", Case::asInt, 26 },
+        { "a_uni", Case::asInt, 7 },        { "b_semi", Case::asInt, -12 },   { "poly", Case::asInt, 3 },
+        { "dl_pingpong", Case::asBool, 0 }, { "e3_loop", Case::asBool, 1 },   { "lfo2_om", Case::asBool, 1 },
+        { "rutt", Case::asFloat, 1 },
+    };
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    const auto before = stateXml (instance);
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (storedValue (before, c.id), (double) c.value) << c.id << " already holds the value";
+        if (c.atom == Case::asInt)
+            instance.setParameterInt (c.id, c.value);
+        else if (c.atom == Case::asBool)
+            instance.setParameterBool (c.id, c.value != 0);
+        else
+            instance.setParameter (c.id, (float) c.value);
+    }
+    instance.run (64);
+    const auto after = stateXml (instance);
+    for (const auto& c : cases)
+        EXPECT_EQ (storedValue (after, c.id), (double) c.value) << c.id;
 }

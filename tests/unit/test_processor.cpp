@@ -30,7 +30,9 @@ TEST (Processor, ProgramNamesOutsideTheBankAreEmpty)
         EXPECT_EQ (p.getProgramName (i), juce::String()) << i;
     p.changeProgramName (0, "x");
     if (p.getNumPrograms() > 0)
+    {
         EXPECT_EQ (p.getProgramName (0), vn::presets()[0].name);
+    }
 }
 
 TEST (Processor, BusLayouts)

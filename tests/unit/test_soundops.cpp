@@ -193,7 +193,9 @@ TEST (SoundOps, SpinMovesWithinRangeAndUndoes)
         EXPECT_EQ (p.undoHistory.count(), 2);
         for (const auto& id : keptByAll)
             if (id != "makro2" && id != "master") // set by the programs themselves
+            {
                 EXPECT_EQ (plain (p, id), p.apvts.getParameter (id)->convertFrom0to1 (p.apvts.getParameter (id)->getDefaultValue())) << id;
+            }
         EXPECT_TRUE (p.undo());
         EXPECT_EQ (allValues (p), before);
         EXPECT_TRUE (identityOf (p) == who);

@@ -1,0 +1,63 @@
+#include "Edits.h"
+
+namespace bundle
+{
+void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>& types)
+{
+    Lines out;
+    std::string parameter; // id of the parameter block being read, empty outside one
+    size_t typed = 0;
+    bool project = false, midiOut = false, atomOutput = false;
+
+    for (size_t i = 0; i < dsp.size(); ++i)
+    {
+        const std::string& line = dsp[i];
+        if (startsWith (line, "plug:") && i + 1 < dsp.size() && dsp[i + 1] == "\ta lv2:Parameter ;")
+            parameter = line.substr (5);
+        else if (line.empty())
+            parameter.clear();
+
+        if (! parameter.empty() && line == "\trdfs:range atom:Float ;")
+        {
+            const auto type = types.find (parameter);
+            expect (type != types.end(), "parameter " + parameter + " unknown to the processor");
+            out.push_back ("\trdfs:range " + type->second.range + " ;");
+            if (! type->second.unit.empty())
+                out.push_back ("\tunits:unit " + type->second.unit + " ;");
+            ++typed;
+            continue;
+        }
+        // Port properties belong to ports; for parameters the atom type above tells hosts
+        // about toggles and whole numbers, and the scale points label the choices.
+        if (! parameter.empty() && startsWith (line, "\tlv2:portProperty "))
+            continue;
+        // The framework writes the maintainer's e-mail even when there is none, as an empty
+        // URI, which resolves to this file.
+        if (line == "\t\tfoaf:mbox <> ;")
+            continue;
+        if (line == "\ta lv2:InstrumentPlugin ;")
+        {
+            out.push_back ("\ta lv2:InstrumentPlugin , doap:Project ;");
+            project = true;
+            continue;
+        }
+
+        // Incoming MIDI stays in the processor's buffer and goes out on the atom output.
+        if (line == "\t\ta lv2:OutputPort , atom:AtomPort ;")
+            atomOutput = true;
+        else if (line == "\t] , [")
+            atomOutput = false;
+        out.push_back (line);
+        if (atomOutput && line == "\t\tatom:supports" && i + 1 < dsp.size() && dsp[i + 1] != "\t\t\tmidi:MidiEvent ,")
+        {
+            out.push_back ("\t\t\tmidi:MidiEvent ,");
+            midiOut = true;
+        }
+    }
+
+    expect (typed == types.size(), "typed " + std::to_string (typed) + " of " + std::to_string (types.size()) + " parameters");
+    expect (project, "plug-in class line");
+    expect (midiOut, "atom output port without MIDI events");
+    dsp = out;
+}
+} // namespace bundle
