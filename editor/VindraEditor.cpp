@@ -3,6 +3,9 @@
 #include "core/VindraProcessor.h"
 #include "editor/PelkColours.h"
 
+#include <algorithm>
+#include <cmath>
+
 VindraEditor::VindraEditor (VindraProcessor& p) : juce::AudioProcessorEditor (p), proc (p)
 {
     setLookAndFeel (&lnf);
@@ -53,10 +56,24 @@ void VindraEditor::buildContent()
         resized();
 }
 
+juce::AffineTransform VindraEditor::panelTransform (int width, int height)
+{
+    const float scale = std::min ((float) width / (float) designWidth, (float) height / (float) designHeight);
+    // Whole pixels at the edges, so the panel's border is not smeared over two rows.
+    const float x = std::floor (((float) width - scale * (float) designWidth) * 0.5f);
+    const float y = std::floor (((float) height - scale * (float) designHeight) * 0.5f);
+    return juce::AffineTransform::scale (scale).translated (x, y);
+}
+
+void VindraEditor::paint (juce::Graphics& g)
+{
+    // The bands beside or under the panel when the host's window has another shape.
+    g.fillAll (PelkColours::ground);
+}
+
 void VindraEditor::resized()
 {
-    const float scale = (float) getWidth() / (float) designWidth;
-    const auto transform = juce::AffineTransform::scale (scale);
+    const auto transform = panelTransform (getWidth(), getHeight());
 
     if (content != nullptr)
     {

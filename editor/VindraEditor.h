@@ -10,15 +10,20 @@
 
 class VindraProcessor;
 
-// The editor window: the content panel scaled uniformly from its 1100 x 720 design, the
-// language button over it, and the tooltip window.
+// The editor window: the content panel scaled uniformly from its 1100 x 720 design and centred on
+// the ground colour, the language button over it, and the tooltip window.
 class VindraEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VindraEditor (VindraProcessor& p);
     ~VindraEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The panel's place in a window of any shape: scaled by the smaller of the two ratios, so all
+    // of it is visible, and centred.
+    static juce::AffineTransform panelTransform (int width, int height);
 
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 720;
