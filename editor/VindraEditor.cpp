@@ -28,10 +28,10 @@ VindraEditor::VindraEditor (VindraProcessor& p) : juce::AudioProcessorEditor (p)
     };
     addAndMakeVisible (langButton);
 
+    shape.setSizeLimits (designWidth * 3 / 4, designHeight * 3 / 4, designWidth * 3 / 2, designHeight * 3 / 2);
+    shape.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&shape);
     setResizable (true, true);
-    setResizeLimits (designWidth * 3 / 4, designHeight * 3 / 4, designWidth * 3 / 2, designHeight * 3 / 2);
-    if (auto* c = getConstrainer())
-        c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 }
 
@@ -54,6 +54,16 @@ void VindraEditor::buildContent()
 
     if (getWidth() > 0)
         resized();
+}
+
+void VindraEditor::ShapeConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                  const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right)
+{
+    const auto* corner = editor.resizableCorner.get();
+    if (corner != nullptr && corner->isMouseButtonDown())
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+    else
+        bounds.setSize (std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()));
 }
 
 juce::AffineTransform VindraEditor::panelTransform (int width, int height)

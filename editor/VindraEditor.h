@@ -32,8 +32,23 @@ public:
     sprak::Knapp& getLanguageButton() noexcept { return langButton; }
 
 private:
+    // The limits and the panel's aspect ratio hold while the user drags the corner. A host that
+    // gives the window another size or shape gets it (a plug-in window cannot refuse), and the
+    // panel is fitted inside by resized().
+    class ShapeConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit ShapeConstrainer (const VindraEditor& e) : editor (e) {}
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                          bool top, bool left, bool bottom, bool right) override;
+
+    private:
+        const VindraEditor& editor;
+    };
+
     void buildContent();
 
+    ShapeConstrainer shape { *this };
     VindraProcessor& proc;
     PelkLnF lnf;
     std::unique_ptr<VindraContent> content;
