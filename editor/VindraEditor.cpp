@@ -51,6 +51,9 @@ void VindraEditor::buildContent()
 
     langButton.toFront (false);
     langButton.repaint();
+    // A new panel goes in front of everything; the corner grip must stay reachable over it.
+    if (resizableCorner != nullptr)
+        resizableCorner->toFront (false);
 
     if (getWidth() > 0)
         resized();

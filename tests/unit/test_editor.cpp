@@ -130,6 +130,9 @@ TEST_F (EditorWindow, LanguageClickStoresTheChoiceAndRebuildsLater)
     EXPECT_EQ (after->userBox.getTextWhenNothingSelected(), "MINE");
     EXPECT_EQ (after->getBounds(), juce::Rectangle<int> (0, 0, 1100, 720));
     EXPECT_GT (ed.getIndexOfChildComponent (&ed.getLanguageButton()), ed.getIndexOfChildComponent (after));
+    // The corner grip stays in reach over the new panel.
+    ASSERT_NE (ed.resizableCorner, nullptr);
+    EXPECT_GT (ed.getIndexOfChildComponent (ed.resizableCorner.get()), ed.getIndexOfChildComponent (after));
     EXPECT_TRUE (after->motorPage.isVisible());
 }
 
