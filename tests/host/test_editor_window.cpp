@@ -262,6 +262,28 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
         return large.ground > h.ground * 5 / 4 && large.sodium > h.sodium * 11 / 10;
     })) << "ground " << large.ground << " vs " << h.ground << ", amber " << large.sodium << " vs " << h.sodium;
 
+    // The user drags the editor's corner sideways only: the editor keeps the panel's shape, and
+    // the host's window follows it.
+    const int cornerX = std::stoi (x) + 1265 - 4, cornerY = std::stoi (y) + 828 - 4;
+    run ({ "xdotool", "mousemove", std::to_string (cornerX), std::to_string (cornerY), "mousedown", "1" });
+    for (int step = 1; step <= 4; ++step)
+    {
+        run ({ "xdotool", "mousemove", std::to_string (cornerX + 30 * step), std::to_string (cornerY) });
+        std::this_thread::sleep_for (100ms);
+    }
+    run ({ "xdotool", "mouseup", "1" });
+    int draggedWidth = 0, draggedHeight = 0;
+    EXPECT_TRUE (eventually ([&]
+    {
+        const auto now = run ({ "xwininfo", "-root", "-tree" }).value_or ("");
+        std::smatch m;
+        const std::regex editorAt (R"((\d+)x(\d+)\+0\+0\s+\+)" + x + R"(\+)" + y + R"(\s*\n)");
+        for (auto it = std::sregex_iterator (now.begin(), now.end(), editorAt); it != std::sregex_iterator(); ++it)
+            draggedWidth = std::stoi ((*it)[1]), draggedHeight = std::stoi ((*it)[2]);
+        return draggedWidth > 1300;
+    })) << "the corner drag did not resize the editor: " << draggedWidth << "x" << draggedHeight;
+    EXPECT_NEAR ((double) draggedWidth / draggedHeight, 1100.0 / 720.0, 0.01) << draggedWidth << "x" << draggedHeight;
+
     // Quit through the host's menu (File, last item), as a user closes it.
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
     std::this_thread::sleep_for (1s);
