@@ -83,4 +83,9 @@ juce::String safeSoundFileStem (const juce::String& typed)
     out = out.trim();
     return out;
 }
+juce::File userSoundFile (const juce::File& folder, const juce::String& typed)
+{
+    const auto stem = safeSoundFileStem (typed);
+    return stem.isEmpty() ? juce::File() : folder.getChildFile (stem + userSoundExtension());
+}
 } // namespace vn

@@ -19,6 +19,10 @@ juce::File userSoundFolder();
     length is capped. Empty when nothing usable is left. */
 juce::String safeSoundFileStem (const juce::String& typed);
 
+/** The file in `folder` that a sound saved under the typed name goes to (the stem made by
+    safeSoundFileStem plus the extension); nothing when the name leaves no usable stem. */
+juce::File userSoundFile (const juce::File& folder, const juce::String& typed);
+
 /** Extension of user sound files, with its dot. */
 inline const char* userSoundExtension() { return ".vindra"; }
 } // namespace vn

@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 #include "editor/lang/Sprak.h"
 
 AboutOverlay::AboutOverlay (const juce::String& t, const juce::String& s) : title (t), subtitle (s) {}
@@ -65,8 +66,7 @@ void AboutOverlay::paint (juce::Graphics& g)
                            juce::Justification justification)
     {
         g.setColour (colour);
-        g.setFont (font);
-        g.drawText (text, juce::Rectangle<int> (tx, y0 + top, textWidth, height), justification, true);
+        textfit::draw (g, text, juce::Rectangle<int> (tx, y0 + top, textWidth, height), font, justification);
     };
     const auto left = juce::Justification::centredLeft;
 
@@ -74,8 +74,12 @@ void AboutOverlay::paint (juce::Graphics& g)
     line (sprak::trU ("ZELMORA AUDIO"), PelkColours::muted, PelkFonts::regular (10.5f), 86, 16, left);
     line (sprak::trU ("Byggt i ett båtvarv."), PelkColours::text, PelkFonts::bold (24.0f), 128, 30, left);
 
+    const auto text = story();
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+        textfit::shown (text.getText().substring (text.getAttribute (i).range.getStart(), text.getAttribute (i).range.getEnd()),
+                        textfit::Kind::fixed);
     juce::TextLayout layout;
-    layout.createLayout (story(), (float) textWidth);
+    layout.createLayout (text, (float) textWidth);
     layout.draw (g, juce::Rectangle<float> ((float) tx, (float) (y0 + 170), (float) textWidth, layout.getHeight()));
 
     line (title + sprak::trU ("  ·  ") + subtitle, PelkColours::muted, PelkFonts::regular (10.5f), 480, 18, left);

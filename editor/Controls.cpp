@@ -2,14 +2,14 @@
 
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 #include "editor/lang/Sprak.h"
 
 void label (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
-            juce::Colour colour, float size, juce::Justification justification)
+            juce::Colour colour, float size, juce::Justification justification, textfit::Kind kind)
 {
     g.setColour (colour);
-    g.setFont (PelkFonts::bold (size));
-    g.drawText (sprak::tr (text), area, justification, false);
+    textfit::draw (g, sprak::tr (text), area, PelkFonts::bold (size), justification, kind, false);
 }
 
 //==============================================================================
@@ -33,14 +33,12 @@ void Card::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> row (12, 8, std::max (0, w - 24), std::min (16, std::max (0, h - 16)));
     g.setColour (PelkColours::text);
-    g.setFont (PelkFonts::bold (13.0f));
-    g.drawText (sprak::tr (title), row, juce::Justification::centredLeft, true);
+    textfit::draw (g, sprak::tr (title), row, PelkFonts::bold (13.0f), juce::Justification::centredLeft);
 
     if (subtitle.isNotEmpty())
     {
         g.setColour (PelkColours::muted);
-        g.setFont (PelkFonts::regular (10.0f));
-        g.drawText (sprak::tr (subtitle), row, juce::Justification::centredRight, true);
+        textfit::draw (g, sprak::tr (subtitle), row, PelkFonts::regular (10.0f), juce::Justification::centredRight);
     }
 }
 
@@ -89,13 +87,12 @@ void Knob::paint (juce::Graphics& g)
     const int captionRow = std::min (captionHeight, strip);
 
     g.setColour (PelkColours::muted);
-    g.setFont (PelkFonts::regular (9.5f));
-    g.drawText (sprak::tr (caption), juce::Rectangle<int> (0, stripTop, w, captionRow), juce::Justification::centred, true);
+    textfit::draw (g, sprak::tr (caption), juce::Rectangle<int> (0, stripTop, w, captionRow), PelkFonts::regular (9.5f),
+                   juce::Justification::centred);
 
     g.setColour (PelkColours::text);
-    g.setFont (PelkFonts::bold (11.0f));
-    g.drawText (slider.getTextFromValue (slider.getValue()),
-                juce::Rectangle<int> (0, stripTop + captionRow, w, strip - captionRow), juce::Justification::centred, true);
+    textfit::draw (g, slider.getTextFromValue (slider.getValue()), juce::Rectangle<int> (0, stripTop + captionRow, w, strip - captionRow),
+                   PelkFonts::bold (11.0f), juce::Justification::centred, textfit::Kind::value);
 }
 
 //==============================================================================

@@ -3,11 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/TextFit.h"
+
 class VindraProcessor;
 
-// Draws one line of text, translated, in a bold font of the given size; no ellipsis.
+// Draws one line of text, translated, in a bold font of the given size, narrowed to fit; no ellipsis.
 void label (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
-            juce::Colour colour, float size, juce::Justification justification);
+            juce::Colour colour, float size, juce::Justification justification,
+            textfit::Kind kind = textfit::Kind::fixed);
 
 // The titled background of one section of a page. Controls are placed over it, not inside it.
 class Card : public juce::Component

@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 #include "editor/lang/Sprak.h"
 
 #include <initializer_list>
@@ -81,7 +82,9 @@ void FxPage::paint (juce::Graphics& g)
 {
     g.setColour (PelkColours::muted);
     g.setFont (PelkFonts::regular (12.5f));
-    g.drawFittedText (helpText(), helpArea.reduced (12, 0), juce::Justification::topLeft, 6);
+    const auto help = helpText();
+    textfit::shown (help, textfit::Kind::fixed);
+    g.drawFittedText (help, helpArea.reduced (12, 0), juce::Justification::topLeft, 6);
 }
 
 void FxPage::resized()

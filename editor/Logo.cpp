@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 #include "editor/lang/Sprak.h"
 
 #include <cmath>
@@ -49,12 +50,10 @@ void Logo::paint (juce::Graphics& g)
     g.fillEllipse (19.0f, cy - 5.0f, 10.0f, 10.0f);
 
     g.setColour (PelkColours::sodium);
-    g.setFont (PelkFonts::bold (34.0f, 0.85f));
-    g.drawText (sprak::tr ("VINDRA"), juce::Rectangle<int> (50, 0, std::max (0, w - 50), std::min (h, 38)),
-                juce::Justification::centredLeft, true);
+    textfit::draw (g, sprak::tr ("VINDRA"), juce::Rectangle<int> (50, 0, std::max (0, w - 50), std::min (h, 38)),
+                   PelkFonts::bold (34.0f, 0.85f), juce::Justification::centredLeft);
 
-    g.setFont (PelkFonts::bold (9.0f));
-    g.drawText (sprak::tr (juce::String::fromUTF8 ("QUELLSAL · Zelmora AUDIO")),
-                juce::Rectangle<int> (52, 38, std::max (0, w - 52), std::min (12, std::max (0, h - 38))),
-                juce::Justification::centredLeft, true);
+    textfit::draw (g, sprak::tr (juce::String::fromUTF8 ("QUELLSAL · Zelmora AUDIO")),
+                   juce::Rectangle<int> (52, 38, std::max (0, w - 52), std::min (12, std::max (0, h - 38))),
+                   PelkFonts::bold (9.0f), juce::Justification::centredLeft);
 }

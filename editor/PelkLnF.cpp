@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 
 #include <algorithm>
 
@@ -70,6 +71,43 @@ juce::Font PelkLnF::getTextButtonFont (juce::TextButton&, int buttonHeight)
     return PelkFonts::bold (std::min (13.0f, (float) buttonHeight * 0.5f));
 }
 
+// One line, narrowed before it is shortened: the framework's version wraps a long caption onto a
+// second line that does not fit the button's height.
+void PelkLnF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
+    g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The framework's indents: the rounded ends and a little air, no more than 0.6 of a letter.
+    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        textfit::draw (g, button.getButtonText(), juce::Rectangle<int> (leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2),
+                       font, juce::Justification::centred);
+}
+
+void PelkLnF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+
+    if (! label.isBeingEdited())
+    {
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        textfit::draw (g, label.getText(), area, getLabelFont (label), label.getJustificationType(),
+                       textfit::kindOf (label));
+    }
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
 juce::Font PelkLnF::getPopupMenuFont()
 {
     return PelkFonts::regular (14.0f);
@@ -102,6 +140,8 @@ juce::Font PelkLnF::getComboBoxFont (juce::ComboBox&)
 void PelkLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (6, 1, box.getWidth() - 24, box.getHeight() - 2);
+    // The box's own 6-unit margin is air enough: a thin border leaves long choices room to fit.
+    label.setBorderSize ({ 1, 2, 1, 2 });
     label.setFont (getComboBoxFont (box));
 }
 

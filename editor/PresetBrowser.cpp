@@ -4,6 +4,7 @@
 #include "core/VindraProcessor.h"
 #include "editor/SaveDialog.h"
 #include "editor/VindraContent.h"
+#include "editor/lang/Sprak.h"
 #include "presets/Preset.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ juce::Array<juce::File> listUserSounds (const juce::File& folder)
     std::sort (sounds.begin(), sounds.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compare (b.getFullPathName()) < 0; });
     return sounds;
+}
+
+int sourceProgramOf (const juce::String& soundName, const std::vector<vn::Preset>& bank)
+{
+    const auto stem = sprak::utanMarken (soundName);
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].name == stem)
+            return (int) i;
+    return -1;
 }
 } // namespace browser
 
@@ -72,7 +82,25 @@ void VindraContent::syncPresetUi()
     }
     else
     {
-        presetBox.setText (proc.getPresetName(), juce::dontSendNotification);
+        // No program of its own: the box shows the category the sound came from, or "EGNA" for
+        // one of the user's sounds, and the preset box its name.
+        const auto name = proc.getPresetName();
+        const int source = browser::sourceProgramOf (name, bank);
+        if (source >= 0)
+        {
+            const int categoryId = browser::categoriesOf (bank).indexOf (bank[(size_t) source].category) + 1;
+            if (categoryBox.getSelectedId() != categoryId)
+            {
+                categoryBox.setSelectedId (categoryId, juce::dontSendNotification);
+                fillPresets();
+            }
+        }
+        else
+        {
+            categoryBox.setText (sprak::trU ("EGNA"), juce::dontSendNotification);
+            presetBox.clear (juce::dontSendNotification);
+        }
+        presetBox.setText (sprak::visatNamn (name), juce::dontSendNotification);
     }
 
     for (int k = 0; k < 8; ++k)
@@ -133,6 +161,18 @@ void VindraContent::askSave()
 {
     // The panel owns the dialog, so closing the editor dismisses it; the callback only runs
     // its save while the panel is still there.
-    SaveDialog::open (saveDialog, *this, proc.getPresetName(),
-                      [this] (const juce::String& name) { proc.saveUserPreset (name); });
+    SaveDialog::Store store;
+    store.exists = [this] (const juce::String& name)
+    {
+        // An empty name is saved under the sound's own name.
+        const auto folder = vn::userSoundFolder();
+        auto file = vn::userSoundFile (folder, name);
+        if (file == juce::File())
+            file = vn::userSoundFile (folder, proc.getPresetName());
+        return file.existsAsFile();
+    };
+    store.save = [this] (const juce::String& name) { return proc.saveUserPreset (name); };
+
+    // The name as the user sees it, marks in the language in force.
+    SaveDialog::open (saveDialog, *this, sprak::visatNamn (proc.getPresetName()), std::move (store));
 }

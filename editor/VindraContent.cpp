@@ -42,6 +42,7 @@ VindraContent::VindraContent (VindraProcessor& p)
     addAndMakeVisible (categoryBox);
 
     presetBox.onChange = [this] { presetChosen(); };
+    textfit::setKind (presetBox, textfit::Kind::name);
     addAndMakeVisible (presetBox);
 
     prevButton.onClick = [this] { stepPreset (-1); };
@@ -70,6 +71,7 @@ VindraContent::VindraContent (VindraProcessor& p)
 
     userBox.setTextWhenNothingSelected ("EGNA");
     userBox.onChange = [this] { userChosen(); };
+    textfit::setKind (userBox, textfit::Kind::name);
     addAndMakeVisible (userBox);
     fillUser();
 
@@ -183,7 +185,8 @@ void VindraContent::paint (juce::Graphics& g)
 
     // Copy under the lock, draw without it.
     const auto name = proc.getPresetName();
-    label (g, { 360, 4, 400, 12 }, name, PelkColours::muted, 9.0f, juce::Justification::centredLeft);
+    label (g, { 360, 4, 400, 12 }, sprak::visatNamn (name), PelkColours::muted, 9.0f, juce::Justification::centredLeft,
+           textfit::Kind::name);
 }
 
 void VindraContent::timerCallback()

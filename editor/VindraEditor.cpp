@@ -3,6 +3,9 @@
 #include "core/VindraProcessor.h"
 #include "editor/PelkColours.h"
 
+#include <algorithm>
+#include <cmath>
+
 VindraEditor::VindraEditor (VindraProcessor& p) : juce::AudioProcessorEditor (p), proc (p)
 {
     setLookAndFeel (&lnf);
@@ -25,10 +28,10 @@ VindraEditor::VindraEditor (VindraProcessor& p) : juce::AudioProcessorEditor (p)
     };
     addAndMakeVisible (langButton);
 
+    shape.setSizeLimits (designWidth * 3 / 4, designHeight * 3 / 4, designWidth * 3 / 2, designHeight * 3 / 2);
+    shape.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&shape);
     setResizable (true, true);
-    setResizeLimits (designWidth * 3 / 4, designHeight * 3 / 4, designWidth * 3 / 2, designHeight * 3 / 2);
-    if (auto* c = getConstrainer())
-        c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 }
 
@@ -48,15 +51,42 @@ void VindraEditor::buildContent()
 
     langButton.toFront (false);
     langButton.repaint();
+    // A new panel goes in front of everything; the corner grip must stay reachable over it.
+    if (resizableCorner != nullptr)
+        resizableCorner->toFront (false);
 
     if (getWidth() > 0)
         resized();
 }
 
+void VindraEditor::ShapeConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                  const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right)
+{
+    const auto* corner = editor.resizableCorner.get();
+    if (corner != nullptr && corner->isMouseButtonDown())
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+    else
+        bounds.setSize (std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()));
+}
+
+juce::AffineTransform VindraEditor::panelTransform (int width, int height)
+{
+    const float scale = std::min ((float) width / (float) designWidth, (float) height / (float) designHeight);
+    // Whole pixels at the edges, so the panel's border is not smeared over two rows.
+    const float x = std::floor (((float) width - scale * (float) designWidth) * 0.5f);
+    const float y = std::floor (((float) height - scale * (float) designHeight) * 0.5f);
+    return juce::AffineTransform::scale (scale).translated (x, y);
+}
+
+void VindraEditor::paint (juce::Graphics& g)
+{
+    // The bands beside or under the panel when the host's window has another shape.
+    g.fillAll (PelkColours::ground);
+}
+
 void VindraEditor::resized()
 {
-    const float scale = (float) getWidth() / (float) designWidth;
-    const auto transform = juce::AffineTransform::scale (scale);
+    const auto transform = panelTransform (getWidth(), getHeight());
 
     if (content != nullptr)
     {

@@ -3,6 +3,7 @@
 #include "core/VindraProcessor.h"
 #include "editor/Fonts.h"
 #include "editor/PelkColours.h"
+#include "editor/TextFit.h"
 #include "editor/lang/Sprak.h"
 
 #include <algorithm>
@@ -160,8 +161,7 @@ void WaveView::paint (juce::Graphics& g)
     }
 
     g.setColour (PelkColours::muted);
-    g.setFont (PelkFonts::bold (9.0f));
-    g.drawText (labelText (table, in.pos),
-                juce::Rectangle<float> (6.0f, 3.0f, std::max (0.0f, w - 12.0f), std::max (0.0f, h - 6.0f)),
-                juce::Justification::topLeft, true);
+    textfit::draw (g, labelText (table, in.pos),
+                   juce::Rectangle<float> (6.0f, 3.0f, std::max (0.0f, w - 12.0f), std::max (0.0f, h - 6.0f)),
+                   PelkFonts::bold (9.0f), juce::Justification::topLeft);
 }

@@ -211,7 +211,30 @@ const Rad kOrdlista[] = {
     { "HALVSINUS", "HALF SINE" },
     { "TRIANGELPULS", "TRIANGLE PULSE" },
     { "MOLN", "CLOUD" },
+    { "PULS", "PULSE" },
+    { "MUN", "MOUTH" },
+    { "SKIMMER", "SHIMMER" },
+    { "DIMMA", "HAZE" },
+    { "SMÄLL", "SNAP" },
+    { "VÄRME", "WARMTH" },
+    { "ÖVERTON", "OVERTONE" },
+    { "Ersätt \"%1\"? SPARA igen ersätter det.", "Replace \"%1\"? SAVE again replaces it." },
+    { "Kunde inte spara ljudet i Musik/Zelmora/VINDRA Presets.", "Could not save the sound in Music/Zelmora/VINDRA Presets." },
 };
 
 const int kOrdlistaRader = (int) (sizeof (kOrdlista) / sizeof (kOrdlista[0]));
+
+const char* const kSammaPaBada[] = {
+    // Names and marks
+    "VINDRA", "Quellsal", "QUELLSAL", "ZELMORA AUDIO", "v1.1",
+    // Wavetables and macro labels of the factory bank
+    "FORMANT", "FM", "FM 2", "FM 3", "CUTOFF", "DELAY", "FILTER", "PUMP", "SUB",
+    // Words the editor shares with English
+    "MOTOR", "CHORUS", "REVERB", "MIX", "MASTER", "LFO", "LFO 1", "LFO 2", "ENV", "ENV 2", "ENV 3", "UNISON",
+    "POLY", "MONO", "LEGATO", "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "INIT", "LEAD", "STAB", "PAD", "ATMO",
+    "PERK", "FX", "LP 12", "LP 24", "BP", "HP", "NOTCH", "PING-PONG", "A", "B", "F1", "F2", "<", ">",
+    "AMP", "POSITION", "DETUNE", "STEREO", "LOOP", "S&H", "1/4T", "1/8T", "1/16T",
+};
+
+const int kSammaPaBadaAntal = (int) (sizeof (kSammaPaBada) / sizeof (kSammaPaBada[0]));
 } // namespace sprak

@@ -3,6 +3,7 @@
 #include "editor/Fonts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sprak
 {
@@ -75,6 +76,35 @@ juce::String tr (const juce::String& text)
 juce::String trU (const char* utf8)
 {
     return tr (utf8 == nullptr ? juce::String() : juce::String::fromUTF8 (utf8));
+}
+
+juce::String utanMarken (const juce::String& name)
+{
+    auto stem = name;
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (const char* mark : kNamnmarken)
+            if (stem.endsWith (mark) && stem.length() > (int) std::strlen (mark))
+            {
+                stem = stem.dropLastCharacters ((int) std::strlen (mark));
+                found = true;
+            }
+    }
+    return stem;
+}
+
+juce::String visatNamn (const juce::String& name)
+{
+    if (! engelskt())
+        return name;
+
+    // Each mark keeps its place after the name; only its words change.
+    const auto stem = utanMarken (name);
+    auto marks = name.substring (stem.length());
+    for (const char* mark : kNamnmarken)
+        marks = marks.replace (mark, tr (juce::String (mark)));
+    return tr (stem) + marks;
 }
 
 void oversattAllt (juce::Component& c)

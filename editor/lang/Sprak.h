@@ -22,6 +22,12 @@ struct Rad
 extern const Rad kOrdlista[];
 extern const int kOrdlistaRader;
 
+// The editor's texts that read the same in both languages ("CHORUS", "MIX", "LFO 1", ...). They
+// have no row; they are listed so that a check of the English editor can tell them from a
+// Swedish text that lacks its row.
+extern const char* const kSammaPaBada[];
+extern const int kSammaPaBadaAntal;
+
 // The about card's story: the three table rows around the two highlighted words, which read the
 // same in both languages. The last row is looked up with a leading blank (after "VINDRA").
 inline constexpr const char* kHistoriaDel1 = "Nedanför kraftverket, där älven möter havet, ligger ett gammalt båtvarv som alla här bara kallar ";
@@ -41,6 +47,17 @@ const std::unordered_map<std::string, const char*>& karta();
 
 juce::String tr (const juce::String& text);
 juce::String trU (const char* utf8);   // a null pointer counts as the empty text
+
+// The marks randomise and spin append to a sound's name; they pile up in any order.
+inline constexpr const char* kNamnmarken[] = { " (slump)", " (snurrad)" };
+
+// The name without its trailing marks.
+juce::String utanMarken (const juce::String& name);
+
+// A sound's name as the editor shows it: the name itself (translated only when it is a key of the
+// table, as every shown text), with the marks that randomise and spin append, " (slump)" and
+// " (snurrad)", translated. The stored name keeps the Swedish marks.
+juce::String visatNamn (const juce::String& name);
 
 // Translates the texts stored in root and all its descendants (English mode only).
 void oversattAllt (juce::Component& root);

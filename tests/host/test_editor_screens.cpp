@@ -4,7 +4,9 @@
 // three page tabs are clicked and the editor's window photographed. The six pictures are kept
 // in "editor_screens" next to the test binary; each must show a painted editor, and no two may
 // look alike outside the animated logo and level box. A click on the logo opens the about
-// card (photographed too) and a click on the card closes it.
+// card (photographed too) and a click on the card closes it. Then the host's window is widened to
+// 1600 x 720 and the pages are photographed again: the whole panel must be visible, centred on the
+// ground colour.
 
 #include "ProcessTools.h"
 
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -122,7 +125,7 @@ protected:
 
         // A virtual display of its own: the clicks and pictures cannot meet another test's
         // window, whatever else runs at the same time.
-        display = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" },
+        display = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
                                            env, work + "/xvfb.log");
         std::string number;
         for (int i = 0; i < 250 && number.empty() && display->running(); ++i)
@@ -168,24 +171,97 @@ protected:
         int x = 0, y = 0; // its top-left corner on the screen
     };
 
-    // The innermost 1100 x 720 window of the display: the embedded editor.
-    std::optional<EditorWindow> findEditor()
+    // The innermost window of the display with the given size: the embedded editor.
+    std::optional<EditorWindow> findEditor (int width = 1100, int height = 720)
     {
         const auto tree = run ({ "xwininfo", "-root", "-tree" });
         if (! tree)
             return std::nullopt;
-        const std::regex line (R"((0x[0-9a-fA-F]+)[^\n]*?1100x720\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+        const std::regex line ("(0x[0-9a-fA-F]+)[^\\n]*?" + std::to_string (width) + "x" + std::to_string (height)
+                               + R"(\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
         std::optional<EditorWindow> found;
         for (auto it = std::sregex_iterator (tree->begin(), tree->end(), line); it != std::sregex_iterator(); ++it)
             found = EditorWindow { (*it)[1], std::stoi ((*it)[2]), std::stoi ((*it)[3]) };
         return found;
     }
 
-    void click (const EditorWindow& editor, int x, int y)
+    // Where a design point of the panel lies in an editor of the given size: the panel is scaled
+    // by the smaller ratio and centred.
+    struct Placement
     {
-        run ({ "xdotool", "mousemove", std::to_string (editor.x + x), std::to_string (editor.y + y), "click", "1" });
+        double scale = 1.0;
+        int x = 0, y = 0;
+        int at (int design, int offset) const { return offset + (int) std::lround (scale * design); }
+    };
+    static Placement placement (int width, int height)
+    {
+        Placement p;
+        p.scale = std::min (width / 1100.0, height / 720.0);
+        p.x = (int) std::floor ((width - p.scale * 1100.0) * 0.5);
+        p.y = (int) std::floor ((height - p.scale * 720.0) * 0.5);
+        return p;
+    }
+
+    void click (const EditorWindow& editor, int x, int y) { click (editor, x, y, placement (1100, 720)); }
+
+    void click (const EditorWindow& editor, int x, int y, Placement p)
+    {
+        run ({ "xdotool", "mousemove", std::to_string (editor.x + p.at (x, p.x)), std::to_string (editor.y + p.at (y, p.y)), "click", "1" });
         // Rest the pointer on the panel's bare top-right corner: no hover light, no tooltip.
-        run ({ "xdotool", "mousemove", std::to_string (editor.x + 1096), std::to_string (editor.y + 4) });
+        run ({ "xdotool", "mousemove", std::to_string (editor.x + p.at (1096, p.x)), std::to_string (editor.y + p.at (4, p.y)) });
+    }
+
+    // The host's window resized so that the editor gets width x height; the pages photographed.
+    // Nothing of the panel may lie outside the picture: the bands beside or under it are bare
+    // ground, and the cards along its bottom and right edges are there.
+    void shootShape (const std::string& hostWindow, int menuBar, int width, int height, const char* language)
+    {
+        const auto shape = std::to_string (width) + "x" + std::to_string (height);
+        SCOPED_TRACE (shape);
+        run ({ "xdotool", "windowsize", hostWindow, std::to_string (width), std::to_string (height + menuBar) });
+        std::optional<EditorWindow> editor;
+        for (int i = 0; i < 50 && ! editor; ++i)
+        {
+            std::this_thread::sleep_for (200ms);
+            editor = findEditor (width, height);
+        }
+        ASSERT_TRUE (editor) << "the editor did not take the host's size";
+        std::this_thread::sleep_for (800ms);
+
+        const auto p = placement (width, height);
+        const char* const pages[] = { "motor", "rorelse", "effekter" };
+        for (int tab = 0; tab < 3; ++tab)
+        {
+            click (*editor, 65 + 112 * tab, 179, p);
+            std::this_thread::sleep_for (700ms);
+            const auto name = std::string (language) + "_" + shape + "_" + pages[tab];
+            auto picture = shoot (*editor, name);
+            ASSERT_TRUE (picture) << name;
+            ASSERT_EQ (picture->width, width) << name;
+            ASSERT_EQ (picture->height, height) << name;
+
+            const int left = p.x, top = p.y;
+            const int right = p.at (1100, p.x), bottom = p.at (720, p.y);
+            long outside = 0, nearBottom = 0, nearRight = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const bool ground = picture->at (x, y) == std::array<unsigned char, 3> { 0x0e, 0x10, 0x14 };
+                    const bool corner = x >= width - 20 && y >= height - 20;   // the resizer's grip
+                    if (x < left - 1 || x > right || y < top - 1 || y > bottom)
+                        outside += ground || corner ? 0 : 1;
+                    else if (! ground && y >= p.at (690, p.y) && y < p.at (714, p.y))
+                        ++nearBottom;
+                    else if (! ground && x >= p.at (1060, p.x) && x < p.at (1095, p.x))
+                        ++nearRight;
+                }
+            EXPECT_EQ (outside, 0) << name << ": the panel spills outside its place";
+            if (tab < 2)   // the effects page ends in its help text, high above the bottom
+            {
+                EXPECT_GT (nearBottom, (long) (200 * p.scale)) << name << ": the bottom of the pages is missing";
+            }
+            EXPECT_GT (nearRight, (long) (200 * p.scale)) << name << ": the right-hand cards are missing";
+        }
     }
 
     // Opens the editor in the host in one language and photographs its three pages.
@@ -235,6 +311,17 @@ protected:
         EXPECT_GT (differingPixels (*about, pictures.back()), 1100L * 720 / 2) << aboutName;
         EXPECT_LT (differingPixels (*closed, pictures.back()), 200) << aboutName;
         aboutPictures.push_back (std::move (*about));
+
+        // A host window far wider than the panel's shape. (jalv cannot make its window smaller
+        // than the size the editor asked for; the smaller shapes are rendered by the unit tests.)
+        const auto host = run ({ "xdotool", "search", "--onlyvisible", "--name", "^VINDRA$" }, 5s);
+        ASSERT_TRUE (host);
+        const auto hostWindow = host->substr (0, host->find ('\n'));
+        const auto geometry = run ({ "xdotool", "getwindowgeometry", hostWindow }).value_or ("");
+        std::smatch size;
+        ASSERT_TRUE (std::regex_search (geometry, size, std::regex (R"((\d+)x(\d+))"))) << geometry;
+        const int menuBar = std::stoi (size[2]) - 720;
+        shootShape (hostWindow, menuBar, 1600, 720, language);
 
         jalv.stop (SIGINT, 15s);
         jalv.stop (SIGKILL, 5s);

@@ -1,8 +1,8 @@
 // Smoke test of the editor in a real LV2 host: the built bundle opened with its own UI in
 // jalv.gtk3 (the plug-in's X11 UI embedded through suil), on a JACK server with the dummy
 // backend, on the X display the test runs under (xvfb-run in CI). A screenshot of the host's
-// window must show the editor; a click on the language button must store the choice and rebuild
-// the panel; a host resize must scale it; quitting from the host's menu must close UI and
+// window must show the editor; the save dialog must take typed keys and save, and say so when it
+// cannot; a click on the language button must store the choice and rebuild the panel; a host resize must scale it; quitting from the host's menu must close UI and
 // instance cleanly.
 
 #include "ProcessTools.h"
@@ -160,8 +160,6 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     const auto settings = home + "/.config/Zelmora/QUELLSAL.settings";
     EXPECT_FALSE (exists (settings));
 
-    // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
-    // choice is stored and the panel rebuilt in Swedish from the host-driven message loop.
     const auto tree = run ({ "xwininfo", "-root", "-tree" });
     ASSERT_TRUE (tree);
     const std::regex editorWindow (R"(1100x720\+\d+\+\d+\s+\+(\d+)\+(\d+))");
@@ -169,7 +167,68 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     for (auto it = std::sregex_iterator (tree->begin(), tree->end(), editorWindow); it != std::sregex_iterator(); ++it)
         x = (*it)[1], y = (*it)[2];   // the innermost one is listed last
     ASSERT_FALSE (x.empty()) << *tree;
-    run ({ "xdotool", "mousemove", std::to_string (std::stoi (x) + 219), std::to_string (std::stoi (y) + 25), "click", "1" });
+    auto clickAt = [&] (int designX, int designY)
+    {
+        run ({ "xdotool", "mousemove", std::to_string (std::stoi (x) + designX), std::to_string (std::stoi (y) + designY), "click", "1" });
+    };
+
+    // "SPARA" ("SAVE": no settings yet, and the test's locale is not Swedish) at design position
+    // 808, 18, 70 x 28 opens the save dialog with the keyboard in its name field: what is typed
+    // goes after the sound's name, and Return saves it into the user folder.
+    const auto folder = home + "/Music/Zelmora/VINDRA Presets";
+    auto openSaveDialog = [&]
+    {
+        clickAt (843, 32);
+        std::string dialog;
+        eventually ([&]
+        {
+            const auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s);
+            dialog = found ? found->substr (0, found->find ('\n')) : std::string();
+            return ! dialog.empty();
+        });
+        std::this_thread::sleep_for (500ms);   // mapped and focused
+        return dialog;
+    };
+    auto savedSounds = [&] { return run ({ "find", home, "-name", "*.vindra" }).value_or ("?"); };
+
+    auto dialog = openSaveDialog();
+    ASSERT_FALSE (dialog.empty()) << "no save dialog appeared";
+    run ({ "xdotool", "type", "--delay", "40", " zz" });
+    run ({ "xdotool", "key", "Return" });
+    EXPECT_TRUE (eventually ([&] { return savedSounds().find (" zz.vindra") != std::string::npos; }))
+        << "the typed name was not saved; sounds: " << savedSounds();
+    EXPECT_TRUE (eventually ([&] { return ! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s); }))
+        << "the dialog stayed open after a save";
+
+    // The user folder replaced by a file: the save fails, the dialog says so in its amber-red
+    // notice and stays open, and nothing is written.
+    ASSERT_EQ (std::system (("rm -rf '" + folder + "' && echo x > '" + folder + "'").c_str()), 0);
+    const auto before = savedSounds();
+    dialog = openSaveDialog();
+    ASSERT_FALSE (dialog.empty()) << "no save dialog appeared the second time";
+    run ({ "xdotool", "type", "--delay", "40", " yy" });
+    run ({ "xdotool", "key", "Return" });
+    long warning = 0;
+    EXPECT_TRUE (eventually ([&]
+    {
+        if (! run ({ "import", "-window", dialog, "save_failed.png" }))
+            return false;
+        const auto colours = run ({ "convert", "save_failed.png", "-format", "%c", "histogram:info:-" }).value_or ("");
+        std::smatch m;
+        const std::regex concrete (R"(\s(\d+):[^\n]*#FF6A3D)", std::regex::icase);
+        warning = std::regex_search (colours, m, concrete) ? std::stol (m[1]) : 0;
+        return warning > 100;
+    })) << "no failure notice in the dialog; concrete pixels " << warning;
+    EXPECT_EQ (savedSounds(), before);
+    EXPECT_EQ (readFile (folder), "x\n");
+    run ({ "xdotool", "key", "Escape" });
+    EXPECT_TRUE (eventually ([&] { return ! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s); }))
+        << "Escape did not close the dialog";
+    ::unlink (folder.c_str());
+
+    // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
+    // choice is stored and the panel rebuilt in Swedish from the host-driven message loop.
+    clickAt (219, 25);
     EXPECT_TRUE (eventually ([&] { return readFile (settings).find ("name=\"sprak\" val=\"sv\"") != std::string::npos; }))
         << readFile (settings);
 
@@ -202,6 +261,28 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
         large = histogramOfShot ("editor_window_large.png");
         return large.ground > h.ground * 5 / 4 && large.sodium > h.sodium * 11 / 10;
     })) << "ground " << large.ground << " vs " << h.ground << ", amber " << large.sodium << " vs " << h.sodium;
+
+    // The user drags the editor's corner sideways only: the editor keeps the panel's shape, and
+    // the host's window follows it.
+    const int cornerX = std::stoi (x) + 1265 - 4, cornerY = std::stoi (y) + 828 - 4;
+    run ({ "xdotool", "mousemove", std::to_string (cornerX), std::to_string (cornerY), "mousedown", "1" });
+    for (int step = 1; step <= 4; ++step)
+    {
+        run ({ "xdotool", "mousemove", std::to_string (cornerX + 30 * step), std::to_string (cornerY) });
+        std::this_thread::sleep_for (100ms);
+    }
+    run ({ "xdotool", "mouseup", "1" });
+    int draggedWidth = 0, draggedHeight = 0;
+    EXPECT_TRUE (eventually ([&]
+    {
+        const auto now = run ({ "xwininfo", "-root", "-tree" }).value_or ("");
+        std::smatch m;
+        const std::regex editorAt (R"((\d+)x(\d+)\+0\+0\s+\+)" + x + R"(\+)" + y + R"(\s*\n)");
+        for (auto it = std::sregex_iterator (now.begin(), now.end(), editorAt); it != std::sregex_iterator(); ++it)
+            draggedWidth = std::stoi ((*it)[1]), draggedHeight = std::stoi ((*it)[2]);
+        return draggedWidth > 1300;
+    })) << "the corner drag did not resize the editor: " << draggedWidth << "x" << draggedHeight;
+    EXPECT_NEAR ((double) draggedWidth / draggedHeight, 1100.0 / 720.0, 0.01) << draggedWidth << "x" << draggedHeight;
 
     // Quit through the host's menu (File, last item), as a user closes it.
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });

@@ -85,18 +85,24 @@ TEST_F (EditorWindow, ResizeLimitsAndAspectRatio)
     EXPECT_EQ (constrainer->getMaximumHeight(), 1080);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1100.0 / 720.0);
 
-    // What a host or the corner asks for is brought inside the limits, at the aspect ratio.
-    struct Case { int w, h; };
-    const Case asks[] = { { 400, 300 }, { 3000, 2000 }, { 1300, 720 }, { 1100, 1000 }, { 990, 648 } };
+    // Those hold for the corner. What a host asks for it gets, whatever the shape: the panel is
+    // scaled by the smaller ratio and centred, so all of it is visible.
+    struct Case { int w, h; float scale; int x, y; };
+    const Case asks[] = { { 1600, 720, 1.0f, 250, 0 }, { 800, 900, 800.0f / 1100.0f, 0, 188 }, { 1100, 720, 1.0f, 0, 0 },
+                          { 400, 300, 400.0f / 1100.0f, 0, 19 }, { 3000, 2000, 3000.0f / 1100.0f, 0, 18 } };
     for (const auto& a : asks)
     {
+        SCOPED_TRACE (juce::String (a.w) + "x" + juce::String (a.h));
         ed.setBoundsConstrained ({ 0, 0, a.w, a.h });
-        EXPECT_GE (ed.getWidth(), 825) << a.w << "x" << a.h;
-        EXPECT_LE (ed.getWidth(), 1650) << a.w << "x" << a.h;
-        EXPECT_GE (ed.getHeight(), 540) << a.w << "x" << a.h;
-        EXPECT_LE (ed.getHeight(), 1080) << a.w << "x" << a.h;
-        EXPECT_NEAR ((double) ed.getWidth() / ed.getHeight(), 1100.0 / 720.0, 0.01) << a.w << "x" << a.h;
-        EXPECT_EQ (ed.getContent()->getBoundsInParent().getWidth(), ed.getWidth());
+        EXPECT_EQ (ed.getBounds(), juce::Rectangle<int> (0, 0, a.w, a.h));
+        const auto panel = ed.getLocalArea (ed.getContent(), ed.getContent()->getLocalBounds().toFloat());
+        EXPECT_NEAR (panel.getX(), (float) a.x, 0.01f);
+        EXPECT_NEAR (panel.getY(), (float) a.y, 0.01f);
+        EXPECT_NEAR (panel.getWidth(), 1100.0f * a.scale, 0.01f);
+        EXPECT_NEAR (panel.getHeight(), 720.0f * a.scale, 0.01f);
+        EXPECT_TRUE (ed.getLocalBounds().toFloat().expanded (0.01f).contains (panel));
+        EXPECT_LE (std::abs ((panel.getX() * 2.0f + panel.getWidth()) - (float) a.w), 2.0f) << "centred across";
+        EXPECT_LE (std::abs ((panel.getY() * 2.0f + panel.getHeight()) - (float) a.h), 2.0f) << "centred down";
     }
 }
 
@@ -124,6 +130,9 @@ TEST_F (EditorWindow, LanguageClickStoresTheChoiceAndRebuildsLater)
     EXPECT_EQ (after->userBox.getTextWhenNothingSelected(), "MINE");
     EXPECT_EQ (after->getBounds(), juce::Rectangle<int> (0, 0, 1100, 720));
     EXPECT_GT (ed.getIndexOfChildComponent (&ed.getLanguageButton()), ed.getIndexOfChildComponent (after));
+    // The corner grip stays in reach over the new panel.
+    ASSERT_NE (ed.resizableCorner, nullptr);
+    EXPECT_GT (ed.getIndexOfChildComponent (ed.resizableCorner.get()), ed.getIndexOfChildComponent (after));
     EXPECT_TRUE (after->motorPage.isVisible());
 }
 

@@ -6,6 +6,8 @@
 
 #include "test_editor_support.h"
 
+#include <functional>
+
 namespace
 {
 using editortest::utf8;
@@ -249,6 +251,62 @@ TEST_F (PresetBrowser, ASoundOutsideTheBankShowsItsNameAndMacroLabels)
     EXPECT_EQ (p.macroKnobs[2]->knob.caption, "RUM");
     EXPECT_EQ (p.macroKnobs[7]->knob.caption, "MAKRO 8");
     EXPECT_NE (p.macroKnobs[2]->knob.attachment, nullptr);
+}
+
+TEST_F (PresetBrowser, ASoundWithoutAProgramShowsTheCategoryItCameFrom)
+{
+    const auto& bank = vn::presets();
+    const int bas = programsOf ("BAS").front().first - 1;
+    const juce::File userSound = home.getChildFile ("Egen.vindra");
+
+    struct Case { const char* what; std::function<void()> make; const char* sv; const char* en; };
+    const Case cases[] = {
+        { "randomised", [&] { proc->applyPreset (bas); proc->randomise ("allt"); }, "BAS", "BASS" },
+        { "spun then randomised", [&] { proc->spin (0.35f); proc->randomise ("a"); }, nullptr, nullptr },
+        { "user sound", [&] { proc->loadUserPreset (userSound); }, "EGNA", "MINE" },
+        { "randomised user sound", [&] { proc->loadUserPreset (userSound); proc->randomise ("allt"); }, "EGNA", "MINE" },
+    };
+
+    // A user sound whose name is no program's.
+    proc->applyPreset (bas);
+    ASSERT_TRUE (proc->saveUserPreset ("Egen"));
+    ASSERT_TRUE (vn::userSoundFolder().getChildFile ("Egen.vindra").moveFileTo (userSound));
+
+    for (const auto& c : cases)
+        for (bool english : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (english ? " in English" : " in Swedish"));
+            proc->applyPreset (0);
+            c.make();
+            ASSERT_EQ (proc->currentProgram.load(), -1);
+
+            // The category the name leads back to (spin picks its program at random).
+            auto expected = [&]
+            {
+                if (c.sv != nullptr)
+                    return utf8 (english ? c.en : c.sv);
+                const int source = browser::sourceProgramOf (proc->getPresetName(), bank);
+                EXPECT_GE (source, 0);
+                return sprak::tr (bank[(size_t) juce::jmax (0, source)].category);
+            };
+            const int source = browser::sourceProgramOf (proc->getPresetName(), bank);
+
+            // A panel built now, and one that was open before the change.
+            auto& p = build (english);
+            EXPECT_EQ (p.categoryBox.getText(), expected());
+            EXPECT_EQ (p.presetBox.getText(), sprak::visatNamn (proc->getPresetName()));
+            EXPECT_EQ (p.presetBox.getSelectedId(), 0);
+            if (source >= 0)
+            {
+                EXPECT_EQ (items (p.presetBox), programsOf (bank[(size_t) source].category));
+            }
+
+            proc->applyPreset (0);
+            p.syncPresetUi();
+            c.make();
+            p.syncPresetUi();
+            EXPECT_EQ (p.categoryBox.getText(), expected());
+        }
 }
 
 //==============================================================================

@@ -75,7 +75,10 @@ protected:
 
     void open (const juce::String& initialName)
     {
-        SaveDialog::open (owner->dialog, *owner, initialName, [this] (const juce::String& name) { saved.add (name); });
+        SaveDialog::Store store;
+        store.exists = [this] (const juce::String& name) { return taken.contains (name); };
+        store.save = [this] (const juce::String& name) { saved.add (name); return saveWorks; };
+        SaveDialog::open (owner->dialog, *owner, initialName, std::move (store));
     }
 
 
@@ -89,7 +92,8 @@ protected:
     }
 
     std::unique_ptr<Owner> owner;
-    juce::StringArray saved;
+    juce::StringArray saved, taken;
+    bool saveWorks = true;
 };
 
 TEST_F (SaveDialogTest, OpensModallyWithTheSoundNameAndItsTexts)
@@ -143,14 +147,21 @@ TEST_F (SaveDialogTest, ConfirmingHandsOverTheTrimmedNameOnce)
 
 TEST_F (SaveDialogTest, ClickingTheButtonsWorksLikeTheKeys)
 {
+    auto click = [this] (int result)
+    {
+        for (auto* child : owner->dialog->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getCommandID() == result)
+                button->triggerClick();
+        editortest::pumpMessages();
+    };
+
     open (" Ett ");
-    owner->dialog->exitModalState (SaveDialog::confirmed);
-    editortest::pumpMessages();
+    click (SaveDialog::confirmed);
     EXPECT_EQ (saved, juce::StringArray ("Ett"));
+    EXPECT_EQ (owner->dialog, nullptr);
 
     open ("Tva");
-    owner->dialog->exitModalState (SaveDialog::cancelled);
-    editortest::pumpMessages();
+    click (SaveDialog::cancelled);
     EXPECT_EQ (saved, juce::StringArray ("Ett"));
     EXPECT_EQ (owner->dialog, nullptr);
 }
@@ -190,6 +201,78 @@ TEST_F (SaveDialogTest, OpeningAgainReplacesTheOpenDialog)
 
     press (*owner->dialog, juce::KeyPress::returnKey);
     EXPECT_EQ (saved, juce::StringArray ("Andra"));
+}
+
+TEST_F (SaveDialogTest, TheNameFieldHasTheKeysWithTheCaretAfterTheName)
+{
+    open ("Sjuk Puls");
+    editortest::pumpMessages();
+    auto* d = owner->dialog.get();
+    ASSERT_NE (d, nullptr);
+    auto* field = d->getTextEditor ("namn");
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getCaretPosition(), field->getTotalNumChars());
+    EXPECT_TRUE (field->getHighlightedRegion().isEmpty());
+
+    // Keys typed at the window land after the name; Return saves what was typed.
+    for (auto c : { ' ', '2' })
+        d->getPeer()->handleKeyPress (juce::KeyPress (c, 0, (juce::juce_wchar) c));
+    press (*d, juce::KeyPress::returnKey);
+    EXPECT_EQ (saved, juce::StringArray ("Sjuk Puls 2"));
+}
+
+TEST_F (SaveDialogTest, AFailedSaveIsToldAndTheDialogStaysOpen)
+{
+    for (bool english : { false, true })
+    {
+        SCOPED_TRACE (english ? "English" : "Swedish");
+        sprak::lage() = english;
+        saved.clear();
+        saveWorks = false;
+        open ("Min bas");
+        press (*owner->dialog, juce::KeyPress::returnKey);
+
+        ASSERT_NE (owner->dialog, nullptr);
+        EXPECT_TRUE (owner->dialog->isCurrentlyModal());
+        EXPECT_EQ (owner->dialog->notice(), english ? utf8 ("Could not save the sound in Music/Zelmora/VINDRA Presets.")
+                                                    : utf8 ("Kunde inte spara ljudet i Musik/Zelmora/VINDRA Presets."));
+
+        // Once the folder can be written, the same press saves and closes.
+        saveWorks = true;
+        press (*owner->dialog, juce::KeyPress::returnKey);
+        EXPECT_EQ (saved, juce::StringArray ("Min bas", "Min bas"));
+        EXPECT_EQ (owner->dialog, nullptr);
+    }
+}
+
+TEST_F (SaveDialogTest, ATakenNameIsReplacedOnlyAfterAskingFirst)
+{
+    for (bool english : { false, true })
+    {
+        SCOPED_TRACE (english ? "English" : "Swedish");
+        sprak::lage() = english;
+        saved.clear();
+        taken = { "Min bas" };
+        open ("Min bas");
+        press (*owner->dialog, juce::KeyPress::returnKey);
+        ASSERT_NE (owner->dialog, nullptr);
+        EXPECT_TRUE (saved.isEmpty());
+        EXPECT_EQ (owner->dialog->notice(), english ? utf8 ("Replace \"Min bas\"? SAVE again replaces it.")
+                                                    : utf8 ("Ersätt \"Min bas\"? SPARA igen ersätter det."));
+        press (*owner->dialog, juce::KeyPress::returnKey);
+        EXPECT_EQ (saved, juce::StringArray ("Min bas"));
+        EXPECT_EQ (owner->dialog, nullptr);
+    }
+
+    // Another name after the question: a free one saves at once, the question goes away.
+    saved.clear();
+    open ("Min bas");
+    press (*owner->dialog, juce::KeyPress::returnKey);
+    owner->dialog->getTextEditor ("namn")->setText ("Min bas 2");
+    editortest::pumpMessages();   // the field tells of a change through the message loop
+    EXPECT_TRUE (owner->dialog->notice().isEmpty());
+    press (*owner->dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (saved, juce::StringArray ("Min bas 2"));
 }
 
 //==============================================================================
@@ -236,6 +319,41 @@ TEST_F (SaveFromEditor, ConfirmedNameIsSavedIntoTheUserFolder)
     EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
     EXPECT_TRUE (vn::userSoundFolder().isAChildOf (home));
     EXPECT_TRUE (vn::userSoundFolder().getChildFile ("Min bas.vindra").existsAsFile());
+}
+
+TEST_F (SaveFromEditor, AnUnwritableFolderIsToldAndNothingIsWritten)
+{
+    // "Music" is a file: no folder can be made under it.
+    ASSERT_TRUE (home.getChildFile ("Music").replaceWithText ("not a folder"));
+    auto* dialog = openFromButton();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("namn")->setText ("Min bas");
+    press (*dialog, juce::KeyPress::returnKey);
+
+    ASSERT_EQ (editor->getContent()->saveDialog.get(), dialog);
+    EXPECT_FALSE (dialog->notice().isEmpty());
+    EXPECT_EQ (home.findChildFiles (juce::File::findFiles, true, "*.vindra").size(), 0);
+    EXPECT_EQ (home.getChildFile ("Music").loadFileAsString(), "not a folder");
+}
+
+TEST_F (SaveFromEditor, SavingOverAnExistingSoundAsksFirst)
+{
+    auto* dialog = openFromButton();
+    dialog->getTextEditor ("namn")->setText ("Min bas");
+    press (*dialog, juce::KeyPress::returnKey);
+    const auto file = vn::userSoundFolder().getChildFile ("Min bas.vindra");
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    dialog = openFromButton();
+    dialog->getTextEditor ("namn")->setText ("Min bas");
+    press (*dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (editor->getContent()->saveDialog.get(), dialog);
+
+    press (*dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
+    EXPECT_NE (file.loadFileAsString(), "old");
 }
 
 TEST_F (SaveFromEditor, EscapeWritesNoFile)

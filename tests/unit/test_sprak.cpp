@@ -153,7 +153,9 @@ TEST_F (SprakTest, TrLeavesTextsUnchangedUnlessEnglishIsLoaded)
 
 TEST_F (SprakTest, TableRowsAreValidUtf8AndTheFirstRowWins)
 {
-    EXPECT_EQ (sprak::kOrdlistaRader, 205);
+    // The 205 rows of the original table, then the bank's table names and macro labels and the save
+    // dialog's notices.
+    EXPECT_EQ (sprak::kOrdlistaRader, 214);
     for (int i = 0; i < sprak::kOrdlistaRader; ++i)
     {
         const auto& row = sprak::kOrdlista[i];
