@@ -1,6 +1,7 @@
 #include "engine/Modulation.h"
 
 #include "core/ParamLayout.h"
+#include "engine/DspMath.h"
 #include "engine/Rng.h"
 
 #include <algorithm>
@@ -17,17 +18,14 @@ float glideCoefficient (float glid, float rate) noexcept
 float drawLfoRandom (uint32_t& rng) noexcept
 {
     rng = lowbias32 (rng + 0x9E37u);
-    const float u = (float) (rng >> 8) * (1.0f / 16777216.0f);
-    return 2.0f * u - 1.0f;
+    return 2.0f * dsp::unitFromBits (rng) - 1.0f;
 }
 
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept
 {
-    constexpr float twoPi = 6.283185307179586f;
-    constexpr float pi = 3.141592653589793f;
     switch (form)
     {
-        case 0: return std::sin (twoPi * phase);
+        case 0: return std::sin (dsp::twoPi * phase);
         case 1: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
         case 2: return 2.0f * phase - 1.0f;
         case 3: return 1.0f - 2.0f * phase;
@@ -42,7 +40,7 @@ float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, 
                 prev = value;
                 value = drawLfoRandom (rng);
             }
-            return prev + (value - prev) * (0.5f - 0.5f * std::cos (pi * phase));
+            return prev + (value - prev) * (0.5f - 0.5f * std::cos (dsp::pi * phase));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "OscBlock.h"
 
+#include "engine/DspMath.h"
+
 #include <cmath>
 
 namespace vn::osc
@@ -242,7 +244,7 @@ void noise (Noise& st, float level, int len, float* outL, float* outR) noexcept
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        const float white = 2.0f * ((float) (x >> 8) * (1.0f / 16777216.0f)) - 1.0f;
+        const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
         colour += (white - colour) * cc;
         low += (colour - low) * lc;
         const float n = (colour - low) * gain;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DspMath.h"
+
 #include <cstdint>
 
 // The per-sample parts of a voice (hub, wavetable chambers, noise), computed stage by stage over
@@ -67,7 +69,7 @@ inline float sin2pi (float x) noexcept
     const float t = y + y;
     const float a = t < 0.0f ? -t : t;
     const float folded = a > 0.5f ? 1.0f - a : a;
-    const float z = 3.14159265f * folded;
+    const float z = dsp::pi * folded;
     const float z2 = z * z;
     const float p = z * (1.0f + z2 * (-1.6666667e-1f + z2 * (8.3333333e-3f + z2 * (-1.9841270e-4f + z2 * (2.7557319e-6f + z2 * -2.5052108e-8f)))));
     return t < 0.0f ? -p : p;

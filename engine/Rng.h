@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h" // relative: the host tests include this header without the project root
+
 #include <cstdint>
 
 // Small reproducible random building blocks shared by the wavetable generator,
@@ -22,7 +24,7 @@ struct Rng
     }
 
     /** 0..1: the top 24 bits of the new state times 2^-24. */
-    float nextFloat() noexcept { return (float) (next() >> 8) * (1.0f / 16777216.0f); }
+    float nextFloat() noexcept { return vn::dsp::unitFromBits (next()); }
 };
 } // namespace qs
 
