@@ -23,25 +23,26 @@ float drawLfoRandom (uint32_t& rng) noexcept
 
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept
 {
-    switch (form)
+    switch ((LfoShape) form)
     {
-        case 0: return std::sin (dsp::twoPi * phase);
-        case 1: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
-        case 2: return 2.0f * phase - 1.0f;
-        case 3: return 1.0f - 2.0f * phase;
-        case 4: return phase < 0.5f ? 1.0f : -1.0f;
-        case 5:
+        case LfoShape::sine: return std::sin (dsp::twoPi * phase);
+        case LfoShape::triangle: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
+        case LfoShape::sawUp: return 2.0f * phase - 1.0f;
+        case LfoShape::sawDown: return 1.0f - 2.0f * phase;
+        case LfoShape::square: return phase < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::sampleAndHold:
             if (wrapped)
                 value = drawLfoRandom (rng);
             return value;
-        default:
-            if (wrapped)
-            {
-                prev = value;
-                value = drawLfoRandom (rng);
-            }
-            return prev + (value - prev) * (0.5f - 0.5f * std::cos (dsp::pi * phase));
+        case LfoShape::smoothRandom: break;
     }
+    // Smooth random: a raised-cosine glide from the previous draw to the new one.
+    if (wrapped)
+    {
+        prev = value;
+        value = drawLfoRandom (rng);
+    }
+    return prev + (value - prev) * (0.5f - 0.5f * std::cos (dsp::pi * phase));
 }
 
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept

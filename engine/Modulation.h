@@ -62,6 +62,19 @@ namespace envLaw
     constexpr float releaseEnd = 0.0001f;
 } // namespace envLaw
 
+/** LFO shapes, in the order of the "form" choice list (lfoShapeNames()). */
+enum class LfoShape : int32_t
+{
+    sine,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    sampleAndHold,
+    smoothRandom
+};
+constexpr int numLfoShapes = 7;
+
 /** Advances an envelope by dt seconds (laws in envLaw). Attack rises up to 1; decay and release
     approach the sustain level / 0 exponentially; sustain follows `s` at once. With p.loop the
     decay goes on to release and the release back to attack, so the envelope never rests in
@@ -111,8 +124,8 @@ float glideCoefficient (float glid, float rate) noexcept;
 /** One random draw of an LFO's chain: rng = lowbias32(rng + 0x9E37); returns 2u - 1 in [-1, 1). */
 float drawLfoRandom (uint32_t& rng) noexcept;
 
-/** Value of LFO shape `form` (0 sine .. 4 square, 5 S&H, 6 and others smooth random) at phase
-    0..1. When `wrapped`, S&H draws a new `value`; smooth random first moves `value` to `prev`.
+/** Value of LFO shape `form` (an LfoShape; a number outside the list plays smooth random) at
+    phase 0..1. When `wrapped`, S&H draws a new `value`; smooth random first moves `value` to `prev`.
     Shared by the global and the per-voice LFOs. */
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept;
 
