@@ -1,7 +1,5 @@
-// No trapping FP exceptions are ever enabled on the audio thread; telling the compiler so lets it
-// turn the per-sample selects of these loops into vector code (results are unchanged).
-#pragma GCC optimize ("no-trapping-math", "no-math-errno")
-
+// Built with -fno-trapping-math -fno-math-errno (CMakeLists.txt), so the per-sample selects of
+// these loops become vector code.
 #include "OscBlock.h"
 
 #include "engine/DspMath.h"
