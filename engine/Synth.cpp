@@ -60,8 +60,7 @@ void Synth::prepare (double hostRate, int maxChunk)
         }
         for (auto& f : v.filter)
             f.prepare (r);
-        v.noiseColourCoef = dsp::onePoleCoefficient (6000.0f, r);
-        v.noiseLowCoef = dsp::onePoleCoefficient (300.0f, r);
+        v.noiseLowCoef = dsp::onePoleCoefficient (300.0f, r); // the colour coefficient follows "brusfarg" per render
         v.note = -1;
     }
 
