@@ -16,16 +16,6 @@ juce::StringArray utf8List (std::initializer_list<const char*> items)
         out.add (utf8 (s));
     return out;
 }
-
-template <size_t N>
-double clampedEntry (const double (&table)[N], int i)
-{
-    return table[(size_t) std::clamp (i, 0, (int) N - 1)];
-}
-
-const double kSyncBeats[] = { 0.0, 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0 };
-const double kStepBeats[] = { 0.125, 0.1666667, 0.25, 0.3333333, 0.5, 1.0 };
-const double kDelayBeats[] = { 0.25, 0.5, 0.75, 1.0, 1.5, 0.3333333, 0.6666667 };
 } // namespace
 
 juce::String oid (int chamber, const char* suffix) { return (chamber == 0 ? "a_" : "b_") + juce::String (suffix); }
@@ -78,10 +68,6 @@ static juce::String entryOrEmpty (const juce::StringArray& list, int i)
 juce::String tableName (int i) { static const auto names = tableNames(); return entryOrEmpty (names, i); }
 juce::String srcName (int i) { static const auto names = sourceNames(); return entryOrEmpty (names, i); }
 juce::String dstName (int i) { static const auto names = destinationNames(); return entryOrEmpty (names, i); }
-
-double syncBeats (int i) { return clampedEntry (kSyncBeats, i); }
-double stepBeats (int i) { return clampedEntry (kStepBeats, i); }
-double delayBeats (int i) { return clampedEntry (kDelayBeats, i); }
 
 // roundToInt widens to double and rounds a half to the even neighbour.
 juce::String percentText (float v, int) { return juce::String (juce::roundToInt ((double) (100.0f * v))) + " %"; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BeatTables.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vn
@@ -38,11 +40,6 @@ juce::StringArray syncNames();
 juce::StringArray stepRateNames();
 juce::StringArray delayTimeNames();
 juce::StringArray voiceModeNames();
-
-/** Beats per LFO cycle, step and delay repeat; the index is clamped to the table. */
-double syncBeats (int i);
-double stepBeats (int i);
-double delayBeats (int i);
 
 /** Value-to-text functions of the float parameters (the length argument is ignored). */
 juce::String percentText (float v, int);

@@ -1,6 +1,6 @@
 #include "engine/Modulation.h"
 
-#include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
 #include "engine/DspMath.h"
 #include "engine/Rng.h"
 

@@ -1,6 +1,6 @@
 #include "engine/Synth.h"
 
-#include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
 #include "engine/DspMath.h"
 #include "engine/Modulation.h"
 #include "engine/Rng.h"

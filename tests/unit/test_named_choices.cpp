@@ -1,11 +1,14 @@
 // The engine's named choices follow the parameters' choice lists: same count, same order.
 
 #include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
 #include "engine/Modulation.h"
 #include "engine/PhaseWarp.h"
 #include "engine/VoiceMode.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 TEST (NamedChoices, EachEnumCoversItsChoiceListInOrder)
 {
@@ -24,4 +27,11 @@ TEST (NamedChoices, EachEnumCoversItsChoiceListInOrder)
     EXPECT_EQ (vn::warpModeNames()[vn::osc::warpSync], "SYNK");
     EXPECT_EQ (vn::lfoShapeNames()[(int) vn::LfoShape::sampleAndHold], "S&H");
     EXPECT_EQ (vn::voiceModeNames()[(int) vn::VoiceMode::mono], "MONO");
+}
+
+TEST (NamedChoices, BeatTablesHaveOneEntryPerChoice)
+{
+    EXPECT_EQ (vn::syncNames().size(), (int) std::size (vn::beatTables::sync));
+    EXPECT_EQ (vn::stepRateNames().size(), (int) std::size (vn::beatTables::step));
+    EXPECT_EQ (vn::delayTimeNames().size(), (int) std::size (vn::beatTables::delay));
 }
