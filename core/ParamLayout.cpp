@@ -99,25 +99,25 @@ juce::String cutoffText (float v, int)
 juce::String hertzText (float v, int) { return juce::String ((double) v, 2) + " Hz"; }
 juce::String decibelsText (float v, int) { return juce::String ((double) v, 1) + " dB"; }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
 {
     using Range = juce::NormalisableRange<float>;
     using TextFn = juce::String (*) (float, int);
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
 
     auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.push_back (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 1 }, name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
+        layout.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
+        layout.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {
@@ -224,5 +224,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText);
 
     return layout;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    auto parameters = createParameters();
+    return { parameters.begin(), parameters.end() };
 }
 } // namespace vn

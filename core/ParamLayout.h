@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+#include <vector>
+
 namespace vn
 {
 constexpr int numParams = 156;
@@ -14,7 +17,10 @@ constexpr int numSlots = 16;
 constexpr int numSteps = 16;
 constexpr int numMacros = 8;
 
-/** Builds the 156 parameters in canonical order. */
+/** The 156 parameters in canonical order: the one statement of that order. */
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
+
+/** The same parameters as the processor's layout. */
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 /** Chamber, filter and matrix-slot ids: "a_"/"b_", "f1_"/"f2_", "m<n>_". */
