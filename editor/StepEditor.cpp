@@ -11,10 +11,22 @@ namespace
 constexpr float barScale = 0.45f;
 
 juce::String stepId (int step) { return "steg_" + juce::String (step + 1); }
+
+float load (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr ? value->load() : 0.0f;
+}
 } // namespace
 
-StepEditor::StepEditor (VindraProcessor& p) : proc (p)
+StepEditor::StepEditor (VindraProcessor& p)
+    : proc (p),
+      lengthValue (p.apvts.getRawParameterValue ("steg_len"))
 {
+    for (int i = 0; i < numSteps; ++i)
+    {
+        stepParams[i] = p.apvts.getParameter (stepId (i));
+        stepValues[i] = p.apvts.getRawParameterValue (stepId (i));
+    }
     startTimer (timerPeriodMs);
 }
 
@@ -31,13 +43,6 @@ void StepEditor::timerCallback()
     repaint();
 }
 
-float StepEditor::rawValue (const juce::String& parameterId) const
-{
-    if (auto* raw = proc.apvts.getRawParameterValue (parameterId))
-        return raw->load();
-    return 0.0f;
-}
-
 void StepEditor::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -46,7 +51,7 @@ void StepEditor::paint (juce::Graphics& g)
     g.setColour (PelkColours::ground);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
-    const int len = (int) std::lround (rawValue ("steg_len"));
+    const int len = (int) std::lround (load (lengthValue));
 
     g.setColour (PelkColours::line2);
     g.drawHorizontalLine ((int) cy, 0.0f, w);
@@ -55,7 +60,7 @@ void StepEditor::paint (juce::Graphics& g)
 
     for (int i = 0; i < numSteps; ++i)
     {
-        const float v = rawValue (stepId (i));
+        const float v = load (stepValues[i]);
         const auto colour = i == cur ? PelkColours::text : PelkColours::cold;
         g.setColour (colour.withAlpha (i < len ? 0.9f : 0.2f));
         g.fillRoundedRectangle ((float) i * bw + 2.0f, std::min (cy - barScale * h * v, cy),
@@ -92,7 +97,7 @@ void StepEditor::editAt (const juce::MouseEvent& e)
     const int step = juce::jlimit (0, numSteps - 1, (int) ((float) e.x / (w * 0.0625f)));
     float value = juce::jlimit (-1.0f, 1.0f, (h * 0.5f - (float) e.y) / (h * barScale));
 
-    auto* param = proc.apvts.getParameter (stepId (step));
+    auto* param = stepParams[step];
     if (param == nullptr)
         return;
 
