@@ -47,8 +47,9 @@ float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, 
 
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept
 {
-    const double beats = syncBeats (std::clamp (lfo.synk, 0, 14));
-    float hz = beats > 0.0 ? (float) ((bpm / 60.0) / beats) : lfo.hast;
+    const double beats = syncBeats (lfo.synk); // 0: free running
+    const float freeRate = lfo.hast;
+    float hz = beats > 0.0 ? (float) ((bpm / 60.0) / beats) : freeRate;
     hz *= std::exp2 (3.0f * v.prevDst[modDst::lfo1Rate + n]);
 
     const float u = v.lfoPhase[n] + hz * (float) len / rate;
@@ -62,11 +63,12 @@ void sumMatrix (const Params& p, const float* src, float* dst) noexcept
     std::fill (dst, dst + numModDestinations, 0.0f);
     for (const auto& slot : p.slot)
     {
+        const int source = slot.kalla, target = slot.mal;
+        const float amount = slot.mangd;
         // Indices come clamped from the snapshot; the bounds test keeps the arrays safe regardless.
-        if (slot.kalla <= 0 || slot.kalla >= numModSources || slot.mal <= 0 || slot.mal >= numModDestinations
-            || slot.mangd == 0.0f)
+        if (source <= 0 || source >= numModSources || target <= 0 || target >= numModDestinations || amount == 0.0f)
             continue;
-        dst[slot.mal] += slot.mangd * src[slot.kalla];
+        dst[target] += amount * src[source];
     }
 }
 

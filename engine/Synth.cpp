@@ -139,10 +139,11 @@ void Synth::updateStepSequencer (const Params& p, double bpm, double ppq, int n,
     const int idx = std::clamp ((int) m, 0, len - 1);
 
     const float target = p.steg[idx];
+    const float glide = p.steg_glid; // share of a step
     float c = 1.0f;
-    if (p.steg_glid > 0.001f)
+    if (glide > 0.001f)
     {
-        const float t = (float) beats * p.steg_glid * 60.0f / (float) bpm + 0.002f;
+        const float t = (float) beats * glide * 60.0f / (float) bpm + 0.002f;
         c = 1.0f - std::exp (-(float) n / (t * sampleRate));
     }
     stepSmooth += (target - stepSmooth) * c;
