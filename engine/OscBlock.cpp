@@ -3,6 +3,7 @@
 #include "OscBlock.h"
 
 #include "engine/DspMath.h"
+#include "engine/Rng.h"
 
 #include <cmath>
 
@@ -202,9 +203,7 @@ void noise (Noise& st, float level, int len, float* outL, float* outR) noexcept
     const float cc = st.colourCoef, lc = st.lowCoef, gain = level * 0.5f;
     for (int s = 0; s < len; ++s)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        x = qs::xorshift32 (x);
         const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
         colour += (white - colour) * cc;
         low += (colour - low) * lc;

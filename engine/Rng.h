@@ -8,6 +8,15 @@
 // the voices and the preset generator.
 namespace qs
 {
+/** One step of the 32-bit xorshift generator (13, 17, 5); a non-zero state stays non-zero. */
+inline uint32_t xorshift32 (uint32_t x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
 /** 32-bit xorshift generator (13, 17, 5). */
 struct Rng
 {
@@ -15,12 +24,8 @@ struct Rng
 
     uint32_t next() noexcept
     {
-        uint32_t x = state;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        state = x;
-        return x;
+        state = xorshift32 (state);
+        return state;
     }
 
     /** 0..1: the top 24 bits of the new state times 2^-24. */
