@@ -11,22 +11,20 @@ namespace
 constexpr float barScale = 0.45f;
 
 juce::String stepId (int step) { return "steg_" + juce::String (step + 1); }
-
-float load (const std::atomic<float>* value) noexcept
-{
-    return value != nullptr ? value->load() : 0.0f;
-}
 } // namespace
 
 StepEditor::StepEditor (VindraProcessor& p)
     : proc (p),
       lengthValue (p.apvts.getRawParameterValue ("steg_len"))
 {
+    // Every id is one of the layout's, so each lookup finds its parameter.
     for (int i = 0; i < numSteps; ++i)
     {
         stepParams[i] = p.apvts.getParameter (stepId (i));
         stepValues[i] = p.apvts.getRawParameterValue (stepId (i));
+        jassert (stepParams[i] != nullptr && stepValues[i] != nullptr);
     }
+    jassert (lengthValue != nullptr);
     startTimer (timerPeriodMs);
 }
 
@@ -51,7 +49,7 @@ void StepEditor::paint (juce::Graphics& g)
     g.setColour (PelkColours::ground);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
-    const int len = (int) std::lround (load (lengthValue));
+    const int len = (int) std::lround (lengthValue->load());
 
     g.setColour (PelkColours::line2);
     g.drawHorizontalLine ((int) cy, 0.0f, w);
@@ -60,7 +58,7 @@ void StepEditor::paint (juce::Graphics& g)
 
     for (int i = 0; i < numSteps; ++i)
     {
-        const float v = load (stepValues[i]);
+        const float v = stepValues[i]->load();
         const auto colour = i == cur ? PelkColours::text : PelkColours::cold;
         g.setColour (colour.withAlpha (i < len ? 0.9f : 0.2f));
         g.fillRoundedRectangle ((float) i * bw + 2.0f, std::min (cy - barScale * h * v, cy),
@@ -98,8 +96,6 @@ void StepEditor::editAt (const juce::MouseEvent& e)
     float value = juce::jlimit (-1.0f, 1.0f, (h * 0.5f - (float) e.y) / (h * barScale));
 
     auto* param = stepParams[step];
-    if (param == nullptr)
-        return;
 
     if (param != gestureParam)
     {
