@@ -1,5 +1,7 @@
 #include "ParamCache.h"
 
+#include "ParamLayout.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,33 +9,10 @@ namespace vn
 {
 juce::StringArray ParamCache::canonicalIds()
 {
+    // The layout states the order once; read() below takes the fields in that same order.
     juce::StringArray out;
-    for (auto* prefix : { "a_", "b_" })
-        for (auto* w : { "tab", "pos", "vrid", "vridm", "okt", "semi", "fin", "niva", "uni", "det", "sprid" })
-            out.add (juce::String (prefix) + w);
-    out.addArray (juce::StringArray { "nav_kvot", "nav_a", "nav_b", "b_till_a", "brus", "brusfarg" });
-    for (auto* prefix : { "f1_", "f2_" })
-        for (auto* w : { "typ", "frek", "res", "env", "key" })
-            out.add (juce::String (prefix) + w);
-    out.addArray (juce::StringArray { "rutt", "driv_typ", "driv" });
-    for (auto* prefix : { "amp", "e2", "e3" })
-        for (auto* w : { "_a", "_d", "_s", "_r" })
-            out.add (juce::String (prefix) + w);
-    out.addArray (juce::StringArray { "e3_loop", "niva", "anslag" });
-    for (auto* prefix : { "lfo1_", "lfo2_" })
-        for (auto* w : { "form", "hast", "synk", "om" })
-            out.add (juce::String (prefix) + w);
-    for (int n = 1; n <= 16; ++n)
-        out.add ("steg_" + juce::String (n));
-    out.addArray (juce::StringArray { "steg_len", "steg_takt", "steg_glid" });
-    for (int n = 1; n <= 16; ++n)
-        for (auto* w : { "kalla", "mal", "mangd" })
-            out.add ("m" + juce::String (n) + "_" + w);
-    for (int n = 1; n <= 8; ++n)
-        out.add ("makro" + juce::String (n));
-    out.addArray (juce::StringArray { "rostlage", "glid", "bojning", "poly", "ch_hast", "ch_djup", "ch_mix",
-                                      "dl_tid", "dl_aterk", "dl_ton", "dl_mix", "dl_pingpong", "rv_storlek",
-                                      "rv_damp", "rv_mix", "bredd", "master" });
+    for (const auto& param : createParameters())
+        out.add (param->getParameterID());
     return out;
 }
 

@@ -24,7 +24,7 @@ struct ParamCache
     /** Copies every raw value into p, converted to engine units. Audio thread; no locks, no allocation. */
     void read (Params& p) const;
 
-    /** The 156 ids in canonical order. */
+    /** The 156 ids in canonical order, taken from the parameter layout. */
     static juce::StringArray canonicalIds();
 
 private:

@@ -18,16 +18,6 @@ juce::StringArray utf8List (std::initializer_list<const char*> items)
         out.add (utf8 (s));
     return out;
 }
-
-template <size_t N>
-double clampedEntry (const double (&table)[N], int i)
-{
-    return table[(size_t) std::clamp (i, 0, (int) N - 1)];
-}
-
-const double kSyncBeats[] = { 0.0, 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0 };
-const double kStepBeats[] = { 0.125, 0.1666667, 0.25, 0.3333333, 0.5, 1.0 };
-const double kDelayBeats[] = { 0.25, 0.5, 0.75, 1.0, 1.5, 0.3333333, 0.6666667 };
 } // namespace
 
 juce::String oid (int chamber, const char* suffix) { return (chamber == 0 ? "a_" : "b_") + juce::String (suffix); }
@@ -81,10 +71,6 @@ juce::String tableName (int i) { static const auto names = tableNames(); return 
 juce::String srcName (int i) { static const auto names = sourceNames(); return entryOrEmpty (names, i); }
 juce::String dstName (int i) { static const auto names = destinationNames(); return entryOrEmpty (names, i); }
 
-double syncBeats (int i) { return clampedEntry (kSyncBeats, i); }
-double stepBeats (int i) { return clampedEntry (kStepBeats, i); }
-double delayBeats (int i) { return clampedEntry (kDelayBeats, i); }
-
 // roundToInt widens to double and rounds a half to the even neighbour.
 juce::String percentText (float v, int) { return juce::String (juce::roundToInt ((double) (100.0f * v))) + " %"; }
 
@@ -115,25 +101,25 @@ juce::String cutoffText (float v, int)
 juce::String hertzText (float v, int) { return juce::String ((double) v, 2) + " Hz"; }
 juce::String decibelsText (float v, int) { return juce::String ((double) v, 1) + " dB"; }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
 {
     using Range = juce::NormalisableRange<float>;
     using TextFn = juce::String (*) (float, int);
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
 
     auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.push_back (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 1 }, name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
+        layout.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
+        layout.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {
@@ -240,5 +226,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText);
 
     return layout;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    auto parameters = createParameters();
+    return { parameters.begin(), parameters.end() };
 }
 } // namespace vn

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/BeatTables.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
 
 namespace vn
 {
@@ -12,7 +17,10 @@ constexpr int numSlots = 16;
 constexpr int numSteps = 16;
 constexpr int numMacros = 8;
 
-/** Builds the 156 parameters in canonical order. */
+/** The 156 parameters in canonical order: the one statement of that order. */
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
+
+/** The same parameters as the processor's layout. */
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 /** Chamber, filter and matrix-slot ids: "a_"/"b_", "f1_"/"f2_", "m<n>_". */
@@ -38,11 +46,6 @@ juce::StringArray syncNames();
 juce::StringArray stepRateNames();
 juce::StringArray delayTimeNames();
 juce::StringArray voiceModeNames();
-
-/** Beats per LFO cycle, step and delay repeat; the index is clamped to the table. */
-double syncBeats (int i);
-double stepBeats (int i);
-double delayBeats (int i);
 
 /** Value-to-text functions of the float parameters (the length argument is ignored). */
 juce::String percentText (float v, int);

@@ -13,8 +13,18 @@ constexpr float barScale = 0.45f;
 juce::String stepId (int step) { return "steg_" + juce::String (step + 1); }
 } // namespace
 
-StepEditor::StepEditor (VindraProcessor& p) : proc (p)
+StepEditor::StepEditor (VindraProcessor& p)
+    : proc (p),
+      lengthValue (p.apvts.getRawParameterValue ("steg_len"))
 {
+    // Every id is one of the layout's, so each lookup finds its parameter.
+    for (int i = 0; i < numSteps; ++i)
+    {
+        stepParams[i] = p.apvts.getParameter (stepId (i));
+        stepValues[i] = p.apvts.getRawParameterValue (stepId (i));
+        jassert (stepParams[i] != nullptr && stepValues[i] != nullptr);
+    }
+    jassert (lengthValue != nullptr);
     startTimer (timerPeriodMs);
 }
 
@@ -31,13 +41,6 @@ void StepEditor::timerCallback()
     repaint();
 }
 
-float StepEditor::rawValue (const juce::String& parameterId) const
-{
-    if (auto* raw = proc.apvts.getRawParameterValue (parameterId))
-        return raw->load();
-    return 0.0f;
-}
-
 void StepEditor::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -46,7 +49,7 @@ void StepEditor::paint (juce::Graphics& g)
     g.setColour (PelkColours::ground);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
-    const int len = (int) std::lround (rawValue ("steg_len"));
+    const int len = (int) std::lround (lengthValue->load());
 
     g.setColour (PelkColours::line2);
     g.drawHorizontalLine ((int) cy, 0.0f, w);
@@ -55,7 +58,7 @@ void StepEditor::paint (juce::Graphics& g)
 
     for (int i = 0; i < numSteps; ++i)
     {
-        const float v = rawValue (stepId (i));
+        const float v = stepValues[i]->load();
         const auto colour = i == cur ? PelkColours::text : PelkColours::cold;
         g.setColour (colour.withAlpha (i < len ? 0.9f : 0.2f));
         g.fillRoundedRectangle ((float) i * bw + 2.0f, std::min (cy - barScale * h * v, cy),
@@ -92,9 +95,7 @@ void StepEditor::editAt (const juce::MouseEvent& e)
     const int step = juce::jlimit (0, numSteps - 1, (int) ((float) e.x / (w * 0.0625f)));
     float value = juce::jlimit (-1.0f, 1.0f, (h * 0.5f - (float) e.y) / (h * barScale));
 
-    auto* param = proc.apvts.getParameter (stepId (step));
-    if (param == nullptr)
-        return;
+    auto* param = stepParams[step];
 
     if (param != gestureParam)
     {

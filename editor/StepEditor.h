@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class VindraProcessor;
 
 // The sequencer's 16 steps as bars around a centre line, with the playing step and the glided
@@ -29,10 +31,14 @@ private:
     // Sets the step under the pointer; shared by press and drag.
     void editAt (const juce::MouseEvent&);
     void endGesture();
-    float rawValue (const juce::String& parameterId) const;
 
     VindraProcessor& proc;
     juce::AudioProcessorParameter* gestureParam = nullptr;
+
+    // Looked up once: the steps' parameters and raw values, and the sequence length's raw value.
+    juce::RangedAudioParameter* stepParams[numSteps] = {};
+    std::atomic<float>* stepValues[numSteps] = {};
+    std::atomic<float>* lengthValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepEditor)
 };

@@ -62,35 +62,6 @@ void WaveView::timerCallback()
     refresh();
 }
 
-float WaveView::warp (int mode, float a, float t) noexcept
-{
-    switch (mode)
-    {
-        case 1:
-        {
-            const float b = 0.5f - 0.48f * a;
-            return t < b ? 0.5f * t / b : 0.5f + 0.5f * (t - b) / (1.0f - b);
-        }
-        case 2:
-        {
-            const float s = t < 0.5f ? 2.0f * t : 2.0f - 2.0f * t;
-            return t + (0.999f * s - t) * a;
-        }
-        case 3:
-        {
-            const float v = t * (7.0f * a + 1.0f);
-            return v - std::floor (v);
-        }
-        case 4:
-        {
-            const float q = std::pow (2.0f, (1.0f - a) * 9.0f + 1.0f);
-            return std::floor (t * q) / q;
-        }
-        default:
-            return t;
-    }
-}
-
 int WaveView::tableIndex (float rawTab) noexcept
 {
     return juce::jlimit (0, vn::TableBank::numTables - 1, (int) rawTab);
@@ -113,7 +84,7 @@ std::array<juce::Point<float>, WaveView::numPoints> WaveView::curve (const vn::T
     for (int i = 0; i < numPoints; ++i)
     {
         const float x = (float) i / (float) (numPoints - 1);
-        const float s = (float) levelSize * warp (mode, amount, x);
+        const float s = (float) levelSize * vn::osc::warpPhase ((vn::osc::WarpMode) mode, amount, x);
         const int j = (int) s;
         const float r = s - (float) j;
         const int ja = j & (levelSize - 1), jb = (j + 1) & (levelSize - 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PhaseWarp.h"
 #include "engine/TableBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,10 +39,9 @@ public:
     static constexpr int levelSize = 512;   // samples per frame of the level that is drawn
     static constexpr int drawnLevel = 2;
 
-    // The voices' phase warp of a position t in 0..1; modes outside 1..4 leave it unwarped.
-    static float warp (int mode, float amount, float t) noexcept;
     static int tableIndex (float rawTab) noexcept;
-    // Curve `ghost` (0 = the current frame, 1..3 = ghosts 0.08 lower each) in a view of w x h.
+    // Curve `ghost` (0 = the current frame, 1..3 = ghosts 0.08 lower each) in a view of w x h,
+    // read through the voices' own warp (vn::osc::warpPhase); modes outside the list are unwarped.
     static std::array<juce::Point<float>, numPoints> curve (const vn::TableBank& bank, int table, float pos,
                                                             int mode, float amount, int ghost, float w, float h);
     static juce::String labelText (int table, float pos);

@@ -1,6 +1,7 @@
 #include "engine/Modulation.h"
 
-#include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
+#include "engine/DspMath.h"
 #include "engine/Rng.h"
 
 #include <algorithm>
@@ -17,39 +18,38 @@ float glideCoefficient (float glid, float rate) noexcept
 float drawLfoRandom (uint32_t& rng) noexcept
 {
     rng = lowbias32 (rng + 0x9E37u);
-    const float u = (float) (rng >> 8) * (1.0f / 16777216.0f);
-    return 2.0f * u - 1.0f;
+    return 2.0f * dsp::unitFromBits (rng) - 1.0f;
 }
 
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept
 {
-    constexpr float twoPi = 6.283185307179586f;
-    constexpr float pi = 3.141592653589793f;
-    switch (form)
+    switch ((LfoShape) form)
     {
-        case 0: return std::sin (twoPi * phase);
-        case 1: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
-        case 2: return 2.0f * phase - 1.0f;
-        case 3: return 1.0f - 2.0f * phase;
-        case 4: return phase < 0.5f ? 1.0f : -1.0f;
-        case 5:
+        case LfoShape::sine: return std::sin (dsp::twoPi * phase);
+        case LfoShape::triangle: return 1.0f - 4.0f * std::fabs (phase - 0.5f);
+        case LfoShape::sawUp: return 2.0f * phase - 1.0f;
+        case LfoShape::sawDown: return 1.0f - 2.0f * phase;
+        case LfoShape::square: return phase < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::sampleAndHold:
             if (wrapped)
                 value = drawLfoRandom (rng);
             return value;
-        default:
-            if (wrapped)
-            {
-                prev = value;
-                value = drawLfoRandom (rng);
-            }
-            return prev + (value - prev) * (0.5f - 0.5f * std::cos (pi * phase));
+        case LfoShape::smoothRandom: break;
     }
+    // Smooth random: a raised-cosine glide from the previous draw to the new one.
+    if (wrapped)
+    {
+        prev = value;
+        value = drawLfoRandom (rng);
+    }
+    return prev + (value - prev) * (0.5f - 0.5f * std::cos (dsp::pi * phase));
 }
 
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept
 {
-    const double beats = syncBeats (std::clamp (lfo.synk, 0, 14));
-    float hz = beats > 0.0 ? (float) ((bpm / 60.0) / beats) : lfo.hast;
+    const double beats = syncBeats (lfo.synk); // 0: free running
+    const float freeRate = lfo.hast;
+    float hz = beats > 0.0 ? (float) ((bpm / 60.0) / beats) : freeRate;
     hz *= std::exp2 (3.0f * v.prevDst[modDst::lfo1Rate + n]);
 
     const float u = v.lfoPhase[n] + hz * (float) len / rate;
@@ -63,11 +63,12 @@ void sumMatrix (const Params& p, const float* src, float* dst) noexcept
     std::fill (dst, dst + numModDestinations, 0.0f);
     for (const auto& slot : p.slot)
     {
+        const int source = slot.kalla, target = slot.mal;
+        const float amount = slot.mangd;
         // Indices come clamped from the snapshot; the bounds test keeps the arrays safe regardless.
-        if (slot.kalla <= 0 || slot.kalla >= numModSources || slot.mal <= 0 || slot.mal >= numModDestinations
-            || slot.mangd == 0.0f)
+        if (source <= 0 || source >= numModSources || target <= 0 || target >= numModDestinations || amount == 0.0f)
             continue;
-        dst[slot.mal] += slot.mangd * src[slot.kalla];
+        dst[target] += amount * src[source];
     }
 }
 

@@ -35,18 +35,57 @@ struct modSrc
     };
 };
 
-/** Advances an envelope by dt seconds. Attack rises by dt / max(a, 0.0005) x (1.08 - 0.08 level)
-    up to 1; decay and release approach the sustain level / 0 exponentially with time constants
-    max(0.35 d, 1 ms) and max(0.3 r, 1 ms); sustain follows `s` at once. With p.loop the decay
-    goes on to release and the release back to attack, so the envelope never rests in sustain.
-    The amplitude envelope steps every sample with dt = 1 / sampleRate; envelopes 2 and 3 once
-    per sub-block with dt = len / sampleRate. */
+/** The envelope's laws, written once for stepEnvelope and the amplitude envelope's sample loop
+    (engine/OscAmpEnvelope.cpp). Times are in seconds. */
+namespace envLaw
+{
+    /** Attack rate over dt: dt / max(a, 0.5 ms) of the full scale, before attackSlope. */
+    inline float attackRate (float dt, float a) noexcept { return dt / std::fmax (a, 0.0005f); }
+
+    /** The attack slows a little towards the top: 1.08 - 0.08 level. */
+    inline float attackSlope (float level) noexcept { return 1.08f - 0.08f * level; }
+
+    /** Share of the way to the sustain level covered in dt: time constant max(0.35 d, 1 ms). */
+    inline float decayCoefficient (float dt, float d) noexcept
+    {
+        return 1.0f - std::exp (-dt / std::fmax (0.35f * d, 0.001f));
+    }
+
+    /** Share of the way to 0 covered in dt: time constant max(0.3 r, 1 ms). */
+    inline float releaseCoefficient (float dt, float r) noexcept
+    {
+        return 1.0f - std::exp (-dt / std::fmax (0.3f * r, 0.001f));
+    }
+
+    /** The decay ends this close to the sustain level; the release ends below releaseEnd. */
+    constexpr float sustainReached = 0.0005f;
+    constexpr float releaseEnd = 0.0001f;
+} // namespace envLaw
+
+/** LFO shapes, in the order of the "form" choice list (lfoShapeNames()). */
+enum class LfoShape : int32_t
+{
+    sine,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    sampleAndHold,
+    smoothRandom
+};
+constexpr int numLfoShapes = 7;
+
+/** Advances an envelope by dt seconds (laws in envLaw). Attack rises up to 1; decay and release
+    approach the sustain level / 0 exponentially; sustain follows `s` at once. With p.loop the
+    decay goes on to release and the release back to attack, so the envelope never rests in
+    sustain. The amplitude envelope steps every sample with dt = 1 / sampleRate; envelopes 2 and 3
+    once per sub-block with dt = len / sampleRate. */
 inline void stepEnvelope (Env& e, const Params::Envelope& p, float dt) noexcept
 {
     switch (e.state)
     {
         case envState::attack:
-            e.level += dt / std::fmax (p.a, 0.0005f) * (1.08f - 0.08f * e.level);
+            e.level += envLaw::attackRate (dt, p.a) * envLaw::attackSlope (e.level);
             if (e.level >= 1.0f)
             {
                 e.level = 1.0f;
@@ -54,30 +93,24 @@ inline void stepEnvelope (Env& e, const Params::Envelope& p, float dt) noexcept
             }
             break;
         case envState::decay:
-        {
-            const float t = std::fmax (0.35f * p.d, 0.001f);
-            e.level += (1.0f - std::exp (-dt / t)) * (p.s - e.level);
-            if (std::fabs (e.level - p.s) < 0.0005f)
+            e.level += envLaw::decayCoefficient (dt, p.d) * (p.s - e.level);
+            if (std::fabs (e.level - p.s) < envLaw::sustainReached)
             {
                 e.level = p.s;
                 e.state = p.loop ? envState::release : envState::sustain;
             }
             break;
-        }
         case envState::sustain:
             e.level = p.s;
             break;
         case envState::release:
-        {
-            const float t = std::fmax (0.3f * p.r, 0.001f);
-            e.level += (1.0f - std::exp (-dt / t)) * (0.0f - e.level);
-            if (e.level < 0.0001f)
+            e.level += envLaw::releaseCoefficient (dt, p.r) * (0.0f - e.level);
+            if (e.level < envLaw::releaseEnd)
             {
                 e.level = 0.0f;
                 e.state = p.loop ? envState::attack : envState::idle;
             }
             break;
-        }
         default:
             e.level = 0.0f;
             break;
@@ -91,8 +124,8 @@ float glideCoefficient (float glid, float rate) noexcept;
 /** One random draw of an LFO's chain: rng = lowbias32(rng + 0x9E37); returns 2u - 1 in [-1, 1). */
 float drawLfoRandom (uint32_t& rng) noexcept;
 
-/** Value of LFO shape `form` (0 sine .. 4 square, 5 S&H, 6 and others smooth random) at phase
-    0..1. When `wrapped`, S&H draws a new `value`; smooth random first moves `value` to `prev`.
+/** Value of LFO shape `form` (an LfoShape; a number outside the list plays smooth random) at
+    phase 0..1. When `wrapped`, S&H draws a new `value`; smooth random first moves `value` to `prev`.
     Shared by the global and the per-voice LFOs. */
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept;
 

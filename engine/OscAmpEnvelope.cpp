@@ -18,10 +18,10 @@ void ampEnvelope (Env& e, const Params::Envelope& p, int len, float* levels) noe
         {
             case envState::attack:
             {
-                const float rate = dt / std::fmax (p.a, 0.0005f);
+                const float rate = envLaw::attackRate (dt, p.a);
                 while (s < len)
                 {
-                    level += rate * (1.08f - 0.08f * level);
+                    level += rate * envLaw::attackSlope (level);
                     if (level >= 1.0f)
                     {
                         level = 1.0f;
@@ -35,11 +35,11 @@ void ampEnvelope (Env& e, const Params::Envelope& p, int len, float* levels) noe
             }
             case envState::decay:
             {
-                const float c = 1.0f - std::exp (-dt / std::fmax (0.35f * p.d, 0.001f));
+                const float c = envLaw::decayCoefficient (dt, p.d);
                 while (s < len)
                 {
                     level += c * (p.s - level);
-                    if (std::fabs (level - p.s) < 0.0005f)
+                    if (std::fabs (level - p.s) < envLaw::sustainReached)
                     {
                         level = p.s;
                         e.state = p.loop ? envState::release : envState::sustain;
@@ -57,11 +57,11 @@ void ampEnvelope (Env& e, const Params::Envelope& p, int len, float* levels) noe
                 break;
             case envState::release:
             {
-                const float c = 1.0f - std::exp (-dt / std::fmax (0.3f * p.r, 0.001f));
+                const float c = envLaw::releaseCoefficient (dt, p.r);
                 while (s < len)
                 {
                     level += c * (0.0f - level);
-                    if (level < 0.0001f)
+                    if (level < envLaw::releaseEnd)
                     {
                         level = 0.0f;
                         e.state = p.loop ? envState::attack : envState::idle;

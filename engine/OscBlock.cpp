@@ -1,8 +1,9 @@
-// No trapping FP exceptions are ever enabled on the audio thread; telling the compiler so lets it
-// turn the per-sample selects of these loops into vector code (results are unchanged).
-#pragma GCC optimize ("no-trapping-math", "no-math-errno")
-
+// Built with -fno-trapping-math -fno-math-errno (CMakeLists.txt), so the per-sample selects of
+// these loops become vector code.
 #include "OscBlock.h"
+
+#include "engine/DspMath.h"
+#include "engine/Rng.h"
 
 #include <cmath>
 
@@ -59,47 +60,10 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
 
 namespace
 {
-    /** Warp constants of one sub-block, derived once from the amount. */
-    struct WarpShape
-    {
-        float a, bendPoint, bendLow, bendHigh, syncMul, quantSteps;
-
-        explicit WarpShape (float amount) noexcept
-            : a (amount),
-              bendPoint (0.5f - 0.48f * amount),
-              bendLow (0.5f / bendPoint),
-              bendHigh (0.5f / (1.0f - bendPoint)),
-              syncMul (7.0f * amount + 1.0f),
-              quantSteps (std::exp2 ((1.0f - amount) * 9.0f + 1.0f))
-        {
-        }
-    };
-
-    template <int mode>
-    inline float warp (float ph, const WarpShape& w) noexcept
-    {
-        if constexpr (mode == warpBend)
-            return ph < w.bendPoint ? ph * w.bendLow : 0.5f + (ph - w.bendPoint) * w.bendHigh;
-        else if constexpr (mode == warpMirror)
-        {
-            const float m = ph < 0.5f ? ph + ph : 2.0f - (ph + ph);
-            return ph + (0.999f * m - ph) * w.a;
-        }
-        else if constexpr (mode == warpSync)
-        {
-            const float u = ph * w.syncMul;
-            return u - floorSmall (u);
-        }
-        else if constexpr (mode == warpQuantise)
-            return floorSmall (ph * w.quantSteps) / w.quantSteps;
-        else
-            return ph;
-    }
-
     /** Table positions of one oscillator over the sub-block: phase, warp, phase offset, wrap, index.
         The phase of sample s is start + (s + 1) x step reduced to [0, 1), formed in double
         precision as the accumulator would hold it (to its last bits), then used in single. */
-    template <int mode>
+    template <WarpMode mode>
     [[gnu::always_inline]] inline void positions (double start, double step, const float* pm, const WarpShape& shape,
                                                   int len, float size, int32_t mask, int32_t* i0, float* fx) noexcept
     {
@@ -135,13 +99,13 @@ namespace
             const double start = phases[i], step = wrapIncrement (c.inc[i]);
             const double end = start + (double) len * step;
             phases[i] = end - (double) (int32_t) end;
-            switch (c.warpMode)
+            switch ((WarpMode) c.warpMode) // the cache keeps the mode in its list
             {
+                case warpOff: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
                 case warpBend: positions<warpBend> (start, step, pm, shape, len, size, mask, i0, fx); break;
                 case warpMirror: positions<warpMirror> (start, step, pm, shape, len, size, mask, i0, fx); break;
                 case warpSync: positions<warpSync> (start, step, pm, shape, len, size, mask, i0, fx); break;
                 case warpQuantise: positions<warpQuantise> (start, step, pm, shape, len, size, mask, i0, fx); break;
-                default: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
             }
 
             // The only gathers: two neighbours in one blended cycle, or in each of the two frames;
@@ -239,10 +203,8 @@ void noise (Noise& st, float level, int len, float* outL, float* outR) noexcept
     const float cc = st.colourCoef, lc = st.lowCoef, gain = level * 0.5f;
     for (int s = 0; s < len; ++s)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        const float white = 2.0f * ((float) (x >> 8) * (1.0f / 16777216.0f)) - 1.0f;
+        x = qs::xorshift32 (x);
+        const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
         colour += (white - colour) * cc;
         low += (colour - low) * lc;
         const float n = (colour - low) * gain;

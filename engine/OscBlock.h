@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/DspMath.h"
+#include "engine/PhaseWarp.h"
+
 #include <cstdint>
 
 // The per-sample parts of a voice (hub, wavetable chambers, noise), computed stage by stage over
@@ -10,9 +13,6 @@ namespace vn::osc
 constexpr int subBlock = 32;
 constexpr int maxUnison = 7;
 constexpr int lanes = 8; // unison oscillators are processed side by side in 8 lanes (one spare)
-
-/** Warp modes of a chamber. */
-enum Warp : int32_t { warpOff = 0, warpBend = 1, warpMirror = 2, warpSync = 3, warpQuantise = 4 };
 
 /** One chamber's set-up for a sub-block. */
 struct Chamber
@@ -26,7 +26,7 @@ struct Chamber
     float frameMix = 0.0f;       // weight of frame1
     const float* cycle = nullptr; // when set: the two frames already blended, size + 1 samples
     int32_t size = 64;           // samples per cycle of level k (a power of two)
-    int32_t warpMode = warpOff;
+    int32_t warpMode = warpOff;  // a WarpMode
     float warpAmount = 0.0f;
 };
 
@@ -67,16 +67,9 @@ inline float sin2pi (float x) noexcept
     const float t = y + y;
     const float a = t < 0.0f ? -t : t;
     const float folded = a > 0.5f ? 1.0f - a : a;
-    const float z = 3.14159265f * folded;
+    const float z = dsp::pi * folded;
     const float z2 = z * z;
     const float p = z * (1.0f + z2 * (-1.6666667e-1f + z2 * (8.3333333e-3f + z2 * (-1.9841270e-4f + z2 * (2.7557319e-6f + z2 * -2.5052108e-8f)))));
     return t < 0.0f ? -p : p;
-}
-
-/** floor for values well inside the int32 range, branch-free (vectorises). */
-inline float floorSmall (float x) noexcept
-{
-    const float t = (float) (int32_t) x;
-    return t > x ? t - 1.0f : t;
 }
 } // namespace vn::osc

@@ -1,11 +1,22 @@
 #pragma once
 
+#include "DspMath.h" // relative: the host tests include this header without the project root
+
 #include <cstdint>
 
 // Small reproducible random building blocks shared by the wavetable generator,
 // the voices and the preset generator.
 namespace qs
 {
+/** One step of the 32-bit xorshift generator (13, 17, 5); a non-zero state stays non-zero. */
+inline uint32_t xorshift32 (uint32_t x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
 /** 32-bit xorshift generator (13, 17, 5). */
 struct Rng
 {
@@ -13,16 +24,12 @@ struct Rng
 
     uint32_t next() noexcept
     {
-        uint32_t x = state;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        state = x;
-        return x;
+        state = xorshift32 (state);
+        return state;
     }
 
     /** 0..1: the top 24 bits of the new state times 2^-24. */
-    float nextFloat() noexcept { return (float) (next() >> 8) * (1.0f / 16777216.0f); }
+    float nextFloat() noexcept { return vn::dsp::unitFromBits (next()); }
 };
 } // namespace qs
 

@@ -1,6 +1,7 @@
 #include "engine/Synth.h"
 
-#include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
+#include "engine/DspMath.h"
 #include "engine/Modulation.h"
 #include "engine/Rng.h"
 
@@ -9,20 +10,6 @@
 
 namespace vn
 {
-namespace
-{
-float onePoleCoef (float hz, float rate)
-{
-    const float f = std::min (hz, 0.49f * rate);
-    return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * f / rate);
-}
-
-float unitFromHash (uint32_t h) noexcept
-{
-    return (float) (h >> 8) * (1.0f / 16777216.0f);
-}
-} // namespace
-
 bool isGlobalSource (const Params& p, int source) noexcept
 {
     switch (source)
@@ -75,8 +62,7 @@ void Synth::prepare (double hostRate, int maxChunk)
         }
         for (auto& f : v.filter)
             f.prepare (r);
-        v.noiseColourCoef = onePoleCoef (6000.0f, r);
-        v.noiseLowCoef = onePoleCoef (300.0f, r);
+        v.noiseLowCoef = dsp::onePoleCoefficient (300.0f, r); // the colour coefficient follows "brusfarg" per render
         v.note = -1;
     }
 
@@ -111,7 +97,7 @@ void Synth::startVoice (const Params& params, Voice& v, int note, float velocity
         return;
     }
 
-    v.random = 2.0f * unitFromHash (lowbias32 (c * 0x9E3779B1u)) - 1.0f;
+    v.random = 2.0f * dsp::unitFromBits (lowbias32 (c * 0x9E3779B1u)) - 1.0f;
 
     if (v.amp.state == envState::idle)
     {
@@ -119,8 +105,8 @@ void Synth::startVoice (const Params& params, Voice& v, int note, float velocity
         const bool spreadB = params.chamber[1].uni >= 2;
         for (uint32_t i = 0; i < (uint32_t) maxUnison; ++i)
         {
-            v.phaseA[i] = spreadA ? (double) unitFromHash (lowbias32 (31u * c + i)) : 0.0;
-            v.phaseB[i] = spreadB ? (double) unitFromHash (lowbias32 (31u * c + 7u + i)) : 0.0;
+            v.phaseA[i] = spreadA ? (double) dsp::unitFromBits (lowbias32 (31u * c + i)) : 0.0;
+            v.phaseB[i] = spreadB ? (double) dsp::unitFromBits (lowbias32 (31u * c + 7u + i)) : 0.0;
         }
         v.hubPhase = 0.0;
         v.lastB = 0.0f;
@@ -155,10 +141,11 @@ void Synth::updateStepSequencer (const Params& p, double bpm, double ppq, int n,
     const int idx = std::clamp ((int) m, 0, len - 1);
 
     const float target = p.steg[idx];
+    const float glide = p.steg_glid; // share of a step
     float c = 1.0f;
-    if (p.steg_glid > 0.001f)
+    if (glide > 0.001f)
     {
-        const float t = (float) beats * p.steg_glid * 60.0f / (float) bpm + 0.002f;
+        const float t = (float) beats * glide * 60.0f / (float) bpm + 0.002f;
         c = 1.0f - std::exp (-(float) n / (t * sampleRate));
     }
     stepSmooth += (target - stepSmooth) * c;

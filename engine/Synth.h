@@ -1,5 +1,26 @@
 #pragma once
 
+// How one host block becomes sound (read this first). Each step names the file that does it.
+//
+//  1. VindraProcessor::processBlock (engine/ProcessorAudio.cpp) clears the buffer and copies
+//     every parameter into a Params snapshot in engine units (core/ParamCache.cpp, fields
+//     glossed in core/Params.h).
+//  2. walkBlock (engine/HostBlock.h) cuts the block into chunks that end at each MIDI event and
+//     fit the prepared size; events go to Synth::handleMidi (engine/SynthMidi.cpp: notes,
+//     voice allocation, controllers) between chunks.
+//  3. Synth::process (engine/Synth.cpp), per chunk: the global sources (macros, wheel,
+//     pressure, step sequencer, global LFOs), then 2x oversampling up (juce::dsp::Oversampling).
+//  4. Synth::renderVoice (engine/VoiceRender.cpp) adds each sounding voice at the oversampled
+//     rate, in control sub-blocks of 32 samples: modulation and matrix (engine/Modulation.*),
+//     hub, chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
+//     engine/TableBank.*), the two filters (engine/Filter.*, engine/Svf.h), drive
+//     (engine/Drive.cpp), amplitude envelope (engine/OscAmpEnvelope.*), level and pan.
+//  5. Back in Synth::process: oversampling down, then FxChain::process (engine/Effects.*) at the
+//     host rate: chorus, delay, reverb, width, master gain and the look-ahead limiter, written
+//     straight into the host buffer (a mono host gets the left channel at 0.7 in step 1's file).
+//
+// Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
+
 #include "core/Params.h"
 #include "engine/Effects.h"
 #include "engine/TableBank.h"

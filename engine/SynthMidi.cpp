@@ -1,4 +1,5 @@
 #include "engine/Synth.h"
+#include "engine/VoiceMode.h"
 
 #include <algorithm>
 
@@ -7,8 +8,6 @@ namespace vn
 {
 namespace
 {
-enum PlayMode { poly = 0, mono = 1, legatoMode = 2 };
-
 void releaseEnvelopes (Voice& v) noexcept
 {
     for (Env* e : { &v.amp, &v.env2, &v.env3 })
@@ -103,18 +102,18 @@ void Synth::noteOn (const Params& p, int note, float velocity) noexcept
         return;
     heldNotes.push (note);
 
-    switch (p.rostlage)
+    switch ((VoiceMode) p.rostlage) // the cache keeps the mode in its list
     {
-        case poly:
+        case VoiceMode::poly:
             startVoice (p, voices[pickPolyVoice (p, note)], note, velocity, false, p.glid > 0.0f);
             break;
-        case legatoMode:
+        case VoiceMode::legato:
         {
             auto& v = voices[0];
             startVoice (p, v, note, velocity, v.gate && v.amp.state != envState::idle, true);
             break;
         }
-        default:
+        case VoiceMode::mono:
             startVoice (p, voices[0], note, velocity, false, true);
             break;
     }
@@ -135,14 +134,15 @@ void Synth::noteOff (const Params& p, int note) noexcept
         return;
     heldNotes.remove (note);
 
+    const auto mode = (VoiceMode) p.rostlage;
     int first = 0;
-    if (p.rostlage != poly)
+    if (mode != VoiceMode::poly)
     {
         auto& v = voices[0];
         if (v.note == note)
         {
             if (! heldNotes.empty())
-                startVoice (p, v, heldNotes.last(), v.velocity, p.rostlage == legatoMode, true);
+                startVoice (p, v, heldNotes.last(), v.velocity, mode == VoiceMode::legato, true);
             else
                 releaseVoice (v);
         }

@@ -1,5 +1,6 @@
 #include "WaveRecipes.h"
 #include "Vowels.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,9 @@ namespace
 {
 constexpr int maxH = Harmonics::maxHarmonic;
 constexpr int cycle = recipeCycleLength;
-constexpr float pi = 3.14159265f;
-constexpr float twoPi = 6.2831855f;
-constexpr float halfPi = 1.5707964f;
+using dsp::pi;
+using dsp::twoPi;
+constexpr float halfPi = 0.5f * pi;
 
 
 // Organ registrations as drawbar levels 0..8; drawbar j sounds harmonic drawbarHarmonic[j].

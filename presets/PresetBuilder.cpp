@@ -1,6 +1,7 @@
 #include "PresetBuilder.h"
 
 #include "core/ParamLayout.h"
+#include "engine/DspMath.h"
 
 // This file is compiled with -ffp-contract=off: each product and sum below must round on its own,
 // or the factory bank changes in its last bits from one compiler or machine to the next.
@@ -150,7 +151,7 @@ uint32_t PB::draw() noexcept
 
 float PB::u() noexcept
 {
-    return (float) (draw() >> 8) * (1.0f / 16777216.0f);
+    return dsp::unitFromBits (draw());
 }
 
 float PB::U (float lo, float hi) noexcept

@@ -1,5 +1,6 @@
 #include "core/VindraProcessor.h"
 #include "engine/HostBlock.h"
+#include "engine/Modulation.h"
 #include "engine/Rng.h"
 #include "test_voice_support.h"
 
@@ -177,7 +178,7 @@ TEST_F (BlockEngine, SyncedGlobalLfoStandsStillWithTheTransport)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
-    p.lfo[0].form = 5; // S&H
+    p.lfo[0].form = (int32_t) vn::LfoShape::sampleAndHold;
     p.lfo[0].synk = 7; // one beat
     juce::AudioBuffer<float> out (2, 256);
     for (int i = 0; i < 50; ++i)
@@ -192,7 +193,7 @@ TEST_F (BlockEngine, FreeSampleAndHoldDrawsWhenThePhaseWraps)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
-    p.lfo[0].form = 5;
+    p.lfo[0].form = (int32_t) vn::LfoShape::sampleAndHold;
     p.lfo[0].synk = 0;
     p.lfo[0].hast = 1.0f;
     juce::AudioBuffer<float> out (2, 512);

@@ -1,4 +1,5 @@
 #include "core/VindraProcessor.h"
+#include "engine/VoiceMode.h"
 #include "test_voice_support.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST_F (MidiVoiceAllocation, MonoFallbackGlidesWithTheReleasedKeysVelocity)
     {
         auto s = vt::preparedSynth();
         auto p = vt::quickParams();
-        p.rostlage = 1;
+        p.rostlage = (int32_t) vn::VoiceMode::mono;
         p.glid = glid;
         vt::noteOn (*s, p, 60, 40);
         vt::noteOn (*s, p, 64, 127);
@@ -107,7 +108,7 @@ TEST_F (MidiVoiceAllocation, LegatoKeepsRunningEnvelopesUntilAllKeysAreUp)
 {
     auto s = vt::preparedSynth();
     auto p = vt::quickParams();
-    p.rostlage = 2;
+    p.rostlage = (int32_t) vn::VoiceMode::legato;
     vt::noteOn (*s, p, 60);
     vt::run (*s, p, 0.1);
     auto& v = s->voices[0];
@@ -330,7 +331,7 @@ TEST_F (MidiHandling, HeldNoteListKeepsOrderAndNeverRepeats)
 {
     auto s = vt::preparedSynth();
     vn::Params p;
-    p.rostlage = 1;
+    p.rostlage = (int32_t) vn::VoiceMode::mono;
     for (int note = 0; note < 128; ++note)
         vt::noteOn (*s, p, note);
     vt::noteOn (*s, p, 5);

@@ -276,16 +276,19 @@ TEST (ModulationLfo, RandomShapesDrawOnWrap)
 
 TEST (ModulationLfo, ShapesAtKnownPhases)
 {
-    struct Case { int form; float phase; float value; };
+    using Shape = vn::LfoShape;
+    struct Case { Shape form; float phase; float value; };
     const Case cases[] = {
-        { 0, 0.25f, 1.0f }, { 0, 0.75f, -1.0f }, { 1, 0.5f, 1.0f }, { 1, 0.0f, -1.0f },
-        { 2, 0.75f, 0.5f }, { 3, 0.75f, -0.5f }, { 4, 0.49f, 1.0f }, { 4, 0.5f, -1.0f },
+        { Shape::sine, 0.25f, 1.0f }, { Shape::sine, 0.75f, -1.0f }, { Shape::triangle, 0.5f, 1.0f },
+        { Shape::triangle, 0.0f, -1.0f }, { Shape::sawUp, 0.75f, 0.5f }, { Shape::sawDown, 0.75f, -0.5f },
+        { Shape::square, 0.49f, 1.0f }, { Shape::square, 0.5f, -1.0f },
     };
     for (const auto& c : cases)
     {
         float value = 0.0f, prev = 0.0f;
         uint32_t rng = 5;
-        EXPECT_NEAR (vn::lfoShape (c.form, c.phase, true, value, prev, rng), c.value, 1e-6f) << c.form << " " << c.phase;
+        EXPECT_NEAR (vn::lfoShape ((int) c.form, c.phase, true, value, prev, rng), c.value, 1e-6f)
+            << (int) c.form << " " << c.phase;
         EXPECT_EQ (rng, 5u) << "periodic shapes draw nothing";
     }
 }

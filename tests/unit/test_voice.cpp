@@ -168,7 +168,6 @@ TEST_F (VoiceStart, PrepareResetsOnlyTheVoiceSetUp)
         EXPECT_EQ (e->level, 0.0f);
         EXPECT_EQ (e->sampleRate, 192000.0f);
     }
-    EXPECT_NEAR (v.noiseColourCoef, 1.0f - std::exp (-2.0f * 3.14159265f * 6000.0f / 192000.0f), 1e-6f);
     EXPECT_NEAR (v.noiseLowCoef, 1.0f - std::exp (-2.0f * 3.14159265f * 300.0f / 192000.0f), 1e-6f);
     EXPECT_EQ (s->workBuffer.getNumSamples(), 32);
 }

@@ -101,20 +101,20 @@ TEST_F (WaveViewTest, CurveThroughEachWarpModeReadsTheWarpedSample)
     // interpolated between neighbours.
     struct Case { int mode; float amount; int point; float samplePos; };
     const Case cases[] = {
-        { 1, 0.25f / 0.48f, 20, 128.0f },   // BÖJ with its bend at 0.25: first half stretched
-        { 1, 0.25f / 0.48f, 40, 256.0f },
-        { 1, 0.25f / 0.48f, 100, 384.0f },  // second half squeezed
-        { 2, 1.0f, 40, 0.999f * 0.5f * 512.0f },   // SPEGEL: folded back at the middle
-        { 2, 1.0f, 120, 0.999f * 0.5f * 512.0f },
-        { 2, 0.0f, 60, 192.0f },            // no amount, no fold
-        { 3, 1.0f, 5, 128.0f },             // SYNK: eight cycles across the view
-        { 3, 1.0f, 25, 128.0f },
-        { 3, 1.0f, 15, 384.0f },
-        { 4, 1.0f, 10, 0.0f },              // KVANT at full amount: two flat halves
-        { 4, 1.0f, 79, 0.0f },
-        { 4, 1.0f, 80, 256.0f },
-        { 4, 1.0f, 159, 256.0f },
-        { 7, 1.0f, 50, 160.0f },            // unknown mode: unwarped
+        { vn::osc::warpBend, 0.25f / 0.48f, 20, 128.0f },           // BÖJ with its bend at 0.25: first half stretched
+        { vn::osc::warpBend, 0.25f / 0.48f, 40, 256.0f },
+        { vn::osc::warpBend, 0.25f / 0.48f, 100, 384.0f },          // second half squeezed
+        { vn::osc::warpMirror, 1.0f, 40, 0.999f * 0.5f * 512.0f },  // SPEGEL: folded back at the middle
+        { vn::osc::warpMirror, 1.0f, 120, 0.999f * 0.5f * 512.0f },
+        { vn::osc::warpMirror, 0.0f, 60, 192.0f },                  // no amount, no fold
+        { vn::osc::warpSync, 1.0f, 5, 128.0f },                     // SYNK: eight cycles across the view
+        { vn::osc::warpSync, 1.0f, 25, 128.0f },
+        { vn::osc::warpSync, 1.0f, 15, 384.0f },
+        { vn::osc::warpQuantise, 1.0f, 10, 0.0f },                  // KVANT at full amount: two flat halves
+        { vn::osc::warpQuantise, 1.0f, 79, 0.0f },
+        { vn::osc::warpQuantise, 1.0f, 80, 256.0f },
+        { vn::osc::warpQuantise, 1.0f, 159, 256.0f },
+        { 7, 1.0f, 50, 160.0f },                                    // unknown mode: unwarped
     };
 
     const int table = 10, frame = 30;
@@ -129,19 +129,20 @@ TEST_F (WaveViewTest, CurveThroughEachWarpModeReadsTheWarpedSample)
     }
 }
 
-TEST_F (WaveViewTest, WarpFormulas)
+TEST_F (WaveViewTest, WarpFormulasTheViewSharesWithTheVoices)
 {
-    EXPECT_FLOAT_EQ (WaveView::warp (0, 0.7f, 0.3f), 0.3f);
-    EXPECT_FLOAT_EQ (WaveView::warp (-1, 0.7f, 0.3f), 0.3f);
-    EXPECT_FLOAT_EQ (WaveView::warp (5, 0.7f, 0.3f), 0.3f);
-    EXPECT_FLOAT_EQ (WaveView::warp (1, 0.0f, 0.3f), 0.3f);               // b = 0.5 bends nothing
-    EXPECT_NEAR (WaveView::warp (1, 1.0f, 0.02f), 0.5f, 1e-5f);           // b = 0.02 reaches the middle
-    EXPECT_FLOAT_EQ (WaveView::warp (2, 0.5f, 0.75f), 0.75f + (0.999f * 0.5f - 0.75f) * 0.5f);
-    EXPECT_FLOAT_EQ (WaveView::warp (3, 0.0f, 0.3f), 0.3f);
-    EXPECT_NEAR (WaveView::warp (3, 1.0f, 0.3f), 0.4f, 1e-6f);            // 2.4 wrapped
-    EXPECT_FLOAT_EQ (WaveView::warp (4, 0.0f, 0.3f), std::floor (0.3f * 1024.0f) / 1024.0f);
-    EXPECT_FLOAT_EQ (WaveView::warp (4, 1.0f, 0.3f), 0.0f);
-    EXPECT_FLOAT_EQ (WaveView::warp (4, 1.0f, 0.6f), 0.5f);
+    using namespace vn::osc;
+    EXPECT_FLOAT_EQ (warpPhase (warpOff, 0.7f, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ (warpPhase ((WarpMode) -1, 0.7f, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ (warpPhase ((WarpMode) numWarpModes, 0.7f, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ (warpPhase (warpBend, 0.0f, 0.3f), 0.3f);               // b = 0.5 bends nothing
+    EXPECT_NEAR (warpPhase (warpBend, 1.0f, 0.02f), 0.5f, 1e-5f);           // b = 0.02 reaches the middle
+    EXPECT_FLOAT_EQ (warpPhase (warpMirror, 0.5f, 0.75f), 0.75f + (0.999f * 0.5f - 0.75f) * 0.5f);
+    EXPECT_FLOAT_EQ (warpPhase (warpSync, 0.0f, 0.3f), 0.3f);
+    EXPECT_NEAR (warpPhase (warpSync, 1.0f, 0.3f), 0.4f, 1e-6f);            // 2.4 wrapped
+    EXPECT_FLOAT_EQ (warpPhase (warpQuantise, 0.0f, 0.3f), std::floor (0.3f * 1024.0f) / 1024.0f);
+    EXPECT_FLOAT_EQ (warpPhase (warpQuantise, 1.0f, 0.3f), 0.0f);
+    EXPECT_FLOAT_EQ (warpPhase (warpQuantise, 1.0f, 0.6f), 0.5f);
 }
 
 TEST_F (WaveViewTest, GhostsTrailLowerPositionsUpAndRight)
