@@ -65,7 +65,9 @@ TEST (EditorBuildTime, HeadlessEditorWritesAResizableUiAndTouchesNothing)
     const pid_t child = ::fork();
     if (child == 0)
     {
-        ::unsetenv ("DISPLAY");
+        // No display, as on a build machine. Not an unset DISPLAY: the framework then falls back to
+        // ":0", which during a parallel test run may be another test's short-lived X server.
+        ::setenv ("DISPLAY", ":9999", 1);
         ::unsetenv ("WAYLAND_DISPLAY");
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv (recallVariable, library.c_str(), 1);
