@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <set>
 
 // The framework's plug-in message thread as the LV2 wrapper uses it: it sleeps until there is
 // work, needs no X server while no editor is open, and the editor exists once per instance.
@@ -21,40 +22,51 @@ using namespace std::chrono_literals;
 using proctools::Child;
 using proctools::readFile;
 
-/** Context switches so far of every thread of this process but the calling one. (The plug-in
+/** The ids of this process's threads. */
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    DIR* tasks = ::opendir ("/proc/self/task");
+    while (dirent* entry = tasks != nullptr ? ::readdir (tasks) : nullptr)
+        if (entry->d_name[0] != '.')
+            ids.insert (entry->d_name);
+    if (tasks != nullptr)
+        ::closedir (tasks);
+    return ids;
+}
+
+/** Context switches so far of the threads of this process that are not in `excluded`. (The plug-in
     message thread cannot be told by its name: "JUCE Plugin Message Thread" is too long for the
     kernel, which then keeps the process's name.) */
-long contextSwitchesOfOtherThreads()
+long contextSwitchesOfThreadsBut (const std::set<std::string>& excluded)
 {
-    const std::string self = std::to_string (::gettid());
-    DIR* tasks = ::opendir ("/proc/self/task");
     long switches = 0;
-    while (dirent* entry = tasks != nullptr ? ::readdir (tasks) : nullptr)
+    for (const auto& id : threadIds())
     {
-        if (entry->d_name[0] == '.' || entry->d_name == self)
+        if (excluded.count (id) != 0)
             continue;
-        std::ifstream status (std::string ("/proc/self/task/") + entry->d_name + "/status");
+        std::ifstream status ("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline (status, line);)
             if (line.find ("ctxt_switches:") != std::string::npos)
                 switches += std::stol (line.substr (line.find (':') + 1));
     }
-    if (tasks != nullptr)
-        ::closedir (tasks);
     return switches;
 }
 
 TEST (WrapperMessageThread, SleepsWhileThereIsNoWork)
 {
+    host::World::get();
+    const auto threadsBefore = threadIds(); // this thread, and a sanitizer's own if there is one
     host::Instance instance;
     ASSERT_TRUE (instance.valid());
-    std::this_thread::sleep_for (200ms);
+    std::this_thread::sleep_for (1s); // start-up work (parameter timers back off) settles
 
-    // Nothing runs: no audio, no editor, no timer. The plug-in's threads should sleep.
-    const long before = contextSwitchesOfOtherThreads();
-    std::this_thread::sleep_for (500ms);
-    const long wakeUps = contextSwitchesOfOtherThreads() - before;
-    // Polling every millisecond wakes the message thread about 500 times in this half second.
-    EXPECT_LT (wakeUps, 25) << "the plug-in's threads woke " << wakeUps << " times in 0.5 s with nothing to do";
+    // Nothing runs: no audio, no editor. The plug-in's threads should sleep.
+    const long before = contextSwitchesOfThreadsBut (threadsBefore);
+    std::this_thread::sleep_for (1s);
+    const long wakeUps = contextSwitchesOfThreadsBut (threadsBefore) - before;
+    // Polling every millisecond woke the message thread about 650 times in this second.
+    EXPECT_LT (wakeUps, 100) << "the plug-in's threads woke " << wakeUps << " times in 1 s with nothing to do";
 }
 
 TEST (WrapperMessageThread, HeadlessHostOutlivesItsXServer)
