@@ -235,11 +235,19 @@ public:
     /** Runs one block of n samples with the queued events; returns the left and right output. */
     void run (uint32_t n)
     {
+        run (n, [] (auto&& runPlugin) { runPlugin(); });
+    }
+
+    /** The same, with the plug-in's run() called through `around` (which gets a callable), for
+        tests that watch exactly what happens inside it. */
+    template <typename Around>
+    void run (uint32_t n, Around&& around)
+    {
         lv2_atom_forge_pop (&forge, &sequenceFrame);
         auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
         out->size = atomCapacity - sizeof (LV2_Atom);
         out->type = 0;
-        lilv_instance_run (instance, n);
+        around ([this, n] { lilv_instance_run (instance, n); });
         left.assign (audio[0].begin(), audio[0].begin() + n);
         right.assign (audio[1].begin(), audio[1].begin() + n);
         startSequence();
