@@ -1,16 +1,14 @@
 #pragma once
 
+#include "engine/ModRouting.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vn
 {
 constexpr int numParams = 156;
 constexpr int numTables = 24;
-constexpr int numSources = 20;
-constexpr int numDestinations = 27;
-constexpr int numSlots = 16;
 constexpr int numSteps = 16;
-constexpr int numMacros = 8;
 
 /** Builds the 156 parameters in canonical order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ModRouting.h"
+
 #include <cstdint>
 
 namespace vn
@@ -69,8 +71,8 @@ struct Params
     int32_t steg_len = 16;
     int32_t steg_takt = 2;
     float steg_glid = 0.1f;
-    Slot slot[16];
-    float makro[8] = {};
+    Slot slot[numSlots];
+    float makro[numMacros] = {};
     int32_t rostlage = 0;
     float glid = 0.0f;
     int32_t bojning = 2;

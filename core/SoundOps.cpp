@@ -91,8 +91,13 @@ const std::map<juce::String, Card>& cards()
 
 // Matrix destinations a random slot may reach: levels and pitch are left out so a random
 // route never mutes or detunes the sound.
-const std::vector<int> slotDestinations { 1, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 25, 26 };
-constexpr int firstFilterCutoffDest = 13, secondFilterCutoffDest = 15;
+const std::vector<int> slotDestinations { vn::modDst::aPosition, vn::modDst::aWarp, vn::modDst::bPosition, vn::modDst::bWarp,
+                                          vn::modDst::hubAmount, vn::modDst::hubRatio, vn::modDst::bToA, vn::modDst::noise,
+                                          vn::modDst::f1Cutoff, vn::modDst::f1Res, vn::modDst::f2Cutoff, vn::modDst::f2Res,
+                                          vn::modDst::drive, vn::modDst::pan, vn::modDst::lfo1Rate, vn::modDst::lfo2Rate,
+                                          vn::modDst::unisonWidth, vn::modDst::chorus, vn::modDst::delay, vn::modDst::reverb };
+// Sources a random slot may take: every per-voice and global source except the macros.
+constexpr int firstRandomSource = vn::modSrc::env2, lastRandomSource = vn::modSrc::ampEnv;
 constexpr float maxSlotAmount = 0.35f;
 
 const juce::String slumpSuffix (" (slump)"), snurradSuffix (" (snurrad)");
@@ -133,10 +138,10 @@ void VindraProcessor::randomise (const juce::String& section)
             float amount = 0.0f;
             if (on)
             {
-                source = 1 + (int) (rng.nextFloat() * 11.0f); // ENV 2 .. AMP-ENV, never a macro
+                source = firstRandomSource + (int) (rng.nextFloat() * (float) (lastRandomSource - firstRandomSource + 1));
                 dest = slotDestinations[(size_t) (rng.nextFloat() * (float) slotDestinations.size())];
                 amount = maxSlotAmount * (2.0f * rng.nextFloat() - 1.0f);
-                if (dest == firstFilterCutoffDest || dest == secondFilterCutoffDest)
+                if (dest == vn::modDst::f1Cutoff || dest == vn::modDst::f2Cutoff)
                     amount = std::abs (amount); // never closes a filter
             }
             for (auto [suffix, value] : { std::pair { "kalla", (float) source }, std::pair { "mal", (float) dest }, std::pair { "mangd", amount } })
