@@ -86,7 +86,7 @@ void drawRule (Draft& sound, const Rule& rule, const Needs& needs, qs::Rng& rng)
         sound.set (rule.id, pick (rng, options));
         return;
     }
-    sound.set (rule.id, uniform (rng, needs.lowest (rule), rule.hi));
+    sound.set (rule.id, uniform (rng, needs.lowest (rule), needs.highest (rule)));
 }
 } // namespace
 

@@ -130,14 +130,29 @@ Needs Needs::ofMacroRoutes (const Draft& sound)
     // hub is plainly heard.
     constexpr float hubDepth = 0.2f;
 
+    // Room a macro needs to move a wavetable position: the base stays this far from the end it
+    // moves towards.
+    constexpr float positionRoom = 0.4f;
+
     Needs needs;
     auto need = [&needs] (const juce::String& id, float lowest) { needs.atLeast[id] = std::max (needs.atLeast[id], lowest); };
+    auto room = [&] (const juce::String& id, float amount)
+    {
+        const float highest = 1.0f - positionRoom;
+        if (amount < 0.0f)
+            need (id, positionRoom);
+        else
+            needs.atMost[id] = needs.atMost.count (id) > 0 ? std::min (needs.atMost[id], highest) : highest;
+    };
     for (int s = 0; s < numSlots; ++s)
     {
         if (! isMacroSource ((int) sound.get (mid (s, "kalla"))) || sound.get (mid (s, "mangd")) == 0.0f)
             continue;
+        const float amount = sound.get (mid (s, "mangd"));
         switch ((int) sound.get (mid (s, "mal")))
         {
+            case modDst::aPosition: room ("a_pos", amount); break;
+            case modDst::bPosition: room ("b_pos", amount); break;
             case modDst::f1Cutoff: case modDst::f1Res: need ("f1_typ", lowPass12); break;
             case modDst::f2Cutoff: case modDst::f2Res: need ("f2_typ", lowPass12); break;
             case modDst::aWarp: need ("a_vrid", 1); break;
@@ -145,7 +160,7 @@ Needs Needs::ofMacroRoutes (const Draft& sound)
             case modDst::drive: need ("driv_typ", 1); break;
             case modDst::unisonWidth: need ("a_uni", 2); break;
             case modDst::hubAmount: case modDst::hubRatio: need ("nav_a", hubDepth); break;
-            default: break; // positions, levels, pitch, pan, volume, noise and the effects act by themselves
+            default: break; // levels, pitch, pan, volume, noise and the effects act by themselves
         }
     }
     return needs;
@@ -167,6 +182,12 @@ float Needs::lowest (const Rule& rule) const
 {
     const auto it = atLeast.find (rule.id);
     return it == atLeast.end() ? rule.lo : juce::jlimit (rule.lo, rule.hi, it->second);
+}
+
+float Needs::highest (const Rule& rule) const
+{
+    const auto it = atMost.find (rule.id);
+    return it == atMost.end() ? rule.hi : juce::jlimit (lowest (rule), rule.hi, it->second);
 }
 
 bool isSourceLevel (const juce::String& id) { return id == "a_niva" || id == "b_niva" || id == "brus"; }

@@ -65,15 +65,17 @@ constexpr float maxSlotAmount = 0.35f;
 
 /** What the macro routes of a sound need from a randomise so that each macro still moves what
     its label says: the filter it sweeps stays on, the warp it bends has a mode, the unison it
-    widens has voices, the hub it deepens has depth. */
+    widens has voices, the hub it deepens has depth, the position it moves has room to move. */
 struct Needs
 {
     std::map<juce::String, float> atLeast; // parameter id -> lowest value it may be drawn at
+    std::map<juce::String, float> atMost;  // parameter id -> highest value it may be drawn at
 
     static Needs ofMacroRoutes (const Draft& sound);
 
     std::vector<float> allowedOptions (const Rule& rule) const;
     float lowest (const Rule& rule) const;
+    float highest (const Rule& rule) const;
 };
 
 /** Levels of the sound sources: chambers A and B and the noise. The hub has no output of its

@@ -21,9 +21,19 @@ struct HeldMiddleC
     double ppq = 0.0;
     int done = 0;
 
+    /** Starts from the state of a new engine, so nothing of an earlier render carries over (one
+        engine is kept: it holds the shared wavetable bank alive between renders). */
     void start (const vn::Params& params)
     {
-        synth.prepare (rate, chunk); // idle voices, cleared lines
+        for (auto& v : synth.voices)
+            v = vn::Voice {};
+        synth.heldNotes.clear();
+        synth.noteCounter = 0;
+        for (int i = 0; i < 2; ++i)
+            synth.globalLfoPrevPhase[i] = synth.globalLfoValue[i] = synth.globalLfoPrev[i] = 0.0f;
+        synth.globalLfoRng[0] = 11;
+        synth.globalLfoRng[1] = 22;
+        synth.prepare (rate, chunk); // idle voices, cleared lines, LFO phases and steps at their start
         synth.noteOn (params, 60, 100.0f / 127.0f);
         ppq = 0.0;
         done = 0;
