@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BeatTables.h"
+#include "engine/ModRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,11 +12,7 @@ namespace vn
 {
 constexpr int numParams = 156;
 constexpr int numTables = 24;
-constexpr int numSources = 20;
-constexpr int numDestinations = 27;
-constexpr int numSlots = 16;
 constexpr int numSteps = 16;
-constexpr int numMacros = 8;
 
 /** The 156 parameters in canonical order: the one statement of that order. */
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();

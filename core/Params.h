@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ModRouting.h"
+
 #include <cstdint>
 
 namespace vn
@@ -78,8 +80,8 @@ struct Params
     int32_t steg_len = 16;     // steglängd: steps played, 1..16
     int32_t steg_takt = 2;     // stegtakt: step length, index in stepRateNames()
     float steg_glid = 0.1f;    // stegglid: glide between steps, 0..1
-    Slot slot[16];
-    float makro[8] = {};       // macro knobs, 0..1
+    Slot slot[numSlots];
+    float makro[numMacros] = {}; // macro knobs, 0..1
     int32_t rostlage = 0;      // röstläge: voice mode (VoiceMode)
     float glid = 0.0f;         // glide (portamento): time constant 1.5 glid + 0.005 s, 0..1
     int32_t bojning = 2;       // böjning: pitch-bend range in semitones, 1..24

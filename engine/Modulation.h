@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/ModRouting.h"
 #include "engine/Voice.h"
 
 #include <cmath>
@@ -13,27 +14,6 @@ namespace vn
 {
 /** Length of a control sub-block at the oversampled rate. */
 constexpr int controlBlockSize = 32;
-
-/** Destination numbers the renderer applies. */
-struct modDst
-{
-    enum : int
-    {
-        none = 0, aPosition, aPitch, aLevel, aWarp, bPosition, bPitch, bLevel, bWarp,
-        hubAmount, hubRatio, bToA, noise, f1Cutoff, f1Res, f2Cutoff, f2Res, drive, pan, volume,
-        lfo1Rate, lfo2Rate, unisonWidth, pitch, chorus, delay, reverb
-    };
-};
-
-/** Source numbers. */
-struct modSrc
-{
-    enum : int
-    {
-        none = 0, env2, env3, lfo1, lfo2, steps, velocity, key, modWheel, pressure, random, ampEnv,
-        macro1 // .. macro1 + 7
-    };
-};
 
 /** The envelope's laws, written once for stepEnvelope and the amplitude envelope's sample loop
     (engine/OscAmpEnvelope.cpp). Times are in seconds. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "engine/ModRouting.h"
 
 #include <cstdint>
 
@@ -29,8 +30,6 @@ struct Env
 
 constexpr int numVoices = 16;
 constexpr int maxUnison = 7;
-constexpr int numModSources = 20;
-constexpr int numModDestinations = 27;
 
 /** One voice of the engine. Only the audio thread touches it (and prepareToPlay). */
 struct Voice

@@ -55,7 +55,7 @@ void PB::macro (int k, const char* utf8Name, int dst, float amt, float knob)
 {
     jassert (k >= 1 && k <= numMacros);
     current.macroNames[k - 1] = juce::String::fromUTF8 (utf8Name);
-    slot (11 + k, dst, amt);
+    slot (macroSource (k), dst, amt);
     set ("makro" + juce::String (k), knob);
 }
 

@@ -9,7 +9,7 @@ void recipeInit (PB& pb)
 {
     pb.chamberA (1, 0, 0.8f, 1, 0.25f, 0.6f, 0, 0);
     pb.filt (0, 2, 0.75f, 0.1f, 0, 0.5f);
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.6f);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.6f);
 }
 
 // BAS and SUB open with the same five steps.
@@ -64,16 +64,16 @@ void recipeBas (PB& pb)
     const float driv = pb.U (0.15f, 0.5f);
     pb.set ("driv", driv);
 
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.55f);
-    pb.macro (2, "TON", dst::aPos, 0.6f);
-    pb.macro (3, "DRIV", dst::drive, 0.5f);
-    pb.macro (4, "RESONANS", dst::f1Res, 0.5f);
-    pb.macro (5, "SUB", dst::bLevel, 0.5f);
-    pb.macro (6, "VRID", dst::aWarp, 0.7f);
-    pb.macro (7, "PUMP", dst::volume, -0.5f);
-    pb.macro (8, "RUM", dst::reverb, 0.3f);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.55f);
+    pb.macro (2, "TON", modDst::aPosition, 0.6f);
+    pb.macro (3, "DRIV", modDst::drive, 0.5f);
+    pb.macro (4, "RESONANS", modDst::f1Res, 0.5f);
+    pb.macro (5, "SUB", modDst::bLevel, 0.5f);
+    pb.macro (6, "VRID", modDst::aWarp, 0.7f);
+    pb.macro (7, "PUMP", modDst::volume, -0.5f);
+    pb.macro (8, "RUM", modDst::reverb, 0.3f);
 
-    pb.slot (src::velocity, dst::f1Cutoff, 0.2f);
+    pb.slot (modSrc::velocity, modDst::f1Cutoff, 0.2f);
     pb.lfo (0, 3, 2, 7, false);
 }
 
@@ -97,10 +97,10 @@ void recipeSub (PB& pb)
     const float driv = pb.U (0.05f, 0.3f);
     pb.set ("driv", driv);
 
-    pb.macro (1, "VÄRME", dst::drive, 0.5f);
-    pb.macro (2, "ÖVERTON", dst::aPos, 0.5f);
-    pb.macro (3, "KLICK", dst::f1Cutoff, 0.4f);
-    pb.macro (4, "BÖJ", dst::aWarp, 0.6f);
+    pb.macro (1, "VÄRME", modDst::drive, 0.5f);
+    pb.macro (2, "ÖVERTON", modDst::aPosition, 0.5f);
+    pb.macro (3, "KLICK", modDst::f1Cutoff, 0.4f);
+    pb.macro (4, "BÖJ", modDst::aWarp, 0.6f);
 
     // Overrides the chamber writer's 0: every SUB program plays with warp mode 1.
     pb.set ("a_vrid", 1);
@@ -138,24 +138,24 @@ void recipeSyra (PB& pb)
     pb.set ("driv", driv);
 
     const float velocityAmount = pb.U (0.15f, 0.3f);
-    pb.slot (src::velocity, dst::f1Cutoff, velocityAmount);
+    pb.slot (modSrc::velocity, modDst::f1Cutoff, velocityAmount);
 
     if (pb.C (0.5f))
     {
         pb.randomSteps (16, 0.4f, 2);
         const float stepAmount = pb.U (0.15f, 0.35f);
-        pb.slot (src::steps, dst::f1Cutoff, stepAmount);
+        pb.slot (modSrc::steps, modDst::f1Cutoff, stepAmount);
     }
 
-    pb.macro (1, "CUTOFF", dst::f1Cutoff, 0.6f);
-    pb.macro (2, "RESONANS", dst::f1Res, 0.3f);
-    pb.macro (3, "DRIV", dst::drive, 0.5f);
-    pb.macro (4, "FYRKANT", dst::aPos, 0.9f);
-    pb.macro (5, "DELAY", dst::delay, 0.5f);
-    pb.macro (6, "STEGVERK", dst::f1Cutoff, 0);
-    pb.slot (src::steps, dst::f1Cutoff, 0);
-    pb.macro (7, "RUM", dst::reverb, 0.35f);
-    pb.macro (8, "SKRIK", dst::f1Res, 0.15f);
+    pb.macro (1, "CUTOFF", modDst::f1Cutoff, 0.6f);
+    pb.macro (2, "RESONANS", modDst::f1Res, 0.3f);
+    pb.macro (3, "DRIV", modDst::drive, 0.5f);
+    pb.macro (4, "FYRKANT", modDst::aPosition, 0.9f);
+    pb.macro (5, "DELAY", modDst::delay, 0.5f);
+    pb.macro (6, "STEGVERK", modDst::f1Cutoff, 0);
+    pb.slot (modSrc::steps, modDst::f1Cutoff, 0);
+    pb.macro (7, "RUM", modDst::reverb, 0.35f);
+    pb.macro (8, "SKRIK", modDst::f1Res, 0.15f);
 
     const float dlMix = pb.U (0.0f, 0.15f);
     pb.fx (0, dlMix, 0.05f, 2, 0.45f, 0.6f);
@@ -205,25 +205,25 @@ void recipeLead (PB& pb)
     const float lfo1Rate = pb.U (0.2f, 1.5f);
     pb.lfo (0, 0, lfo1Rate, 0, false);
     const float lfo1Amount = pb.U (0.05f, 0.2f);
-    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
-    pb.slot (src::modWheel, dst::aTone, 0);
+    pb.slot (modSrc::lfo1, modDst::aPosition, lfo1Amount);
+    pb.slot (modSrc::modWheel, modDst::aPitch, 0);
     pb.lfo (1, 1, 5.5f, 0, true);
-    pb.slot (src::modWheel, dst::pitch, 0.02f);
+    pb.slot (modSrc::modWheel, modDst::pitch, 0.02f);
 
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (2, "RÖRELSE", dst::aPos, 0.5f);
-    pb.macro (3, "BREDD", dst::unisonWidth, 0.4f);
-    pb.macro (4, "SYNK", dst::aWarp, 0.6f);
-    pb.macro (5, "FM", dst::hubAmount, 0.8f);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (2, "RÖRELSE", modDst::aPosition, 0.5f);
+    pb.macro (3, "BREDD", modDst::unisonWidth, 0.4f);
+    pb.macro (4, "SYNK", modDst::aWarp, 0.6f);
+    pb.macro (5, "FM", modDst::hubAmount, 0.8f);
 
     const float navA = pb.U (0.0f, 0.25f);
     pb.set ("nav_a", navA);
     const float navKvot = pb.P ({ 1, 2, 3 });
     pb.set ("nav_kvot", navKvot);
 
-    pb.macro (6, "DRIV", dst::drive, 0.5f);
-    pb.macro (7, "DELAY", dst::delay, 0.4f);
-    pb.macro (8, "RUM", dst::reverb, 0.4f);
+    pb.macro (6, "DRIV", modDst::drive, 0.5f);
+    pb.macro (7, "DELAY", modDst::delay, 0.4f);
+    pb.macro (8, "RUM", modDst::reverb, 0.4f);
 
     const float tid = pb.P ({ 2, 3, 6 });
     const float rv = pb.U (0.1f, 0.25f);
@@ -267,14 +267,14 @@ void recipeStab (PB& pb)
         pb.env ("e2", 0.001f, d, 0, 0.2f);
     }
 
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (2, "TON", dst::aPos, 0.6f);
-    pb.macro (3, "EKO", dst::delay, 0.5f);
-    pb.macro (4, "RUM", dst::reverb, 0.5f);
-    pb.macro (5, "RESONANS", dst::f1Res, 0.4f);
-    pb.macro (6, "DRIV", dst::drive, 0.5f);
-    pb.macro (7, "KÖR", dst::chorus, 0.5f);
-    pb.macro (8, "LÄNGD", dst::volume, 0);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (2, "TON", modDst::aPosition, 0.6f);
+    pb.macro (3, "EKO", modDst::delay, 0.5f);
+    pb.macro (4, "RUM", modDst::reverb, 0.5f);
+    pb.macro (5, "RESONANS", modDst::f1Res, 0.4f);
+    pb.macro (6, "DRIV", modDst::drive, 0.5f);
+    pb.macro (7, "KÖR", modDst::chorus, 0.5f);
+    pb.macro (8, "LÄNGD", modDst::volume, 0);
 
     {
         const float aterk = pb.U (0.4f, 0.65f);
@@ -331,19 +331,19 @@ void recipePad (PB& pb)
     pb.lfo (1, 6, lfo2Rate, 0, false);
 
     const float lfo1Amount = pb.U (0.15f, 0.35f);
-    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
+    pb.slot (modSrc::lfo1, modDst::aPosition, lfo1Amount);
     const float lfo2Amount = pb.U (0.1f, 0.3f);
-    pb.slot (src::lfo2, dst::bPos, lfo2Amount);
-    pb.slot (src::lfo2, dst::f1Cutoff, 0.08f);
+    pb.slot (modSrc::lfo2, modDst::bPosition, lfo2Amount);
+    pb.slot (modSrc::lfo2, modDst::f1Cutoff, 0.08f);
 
-    pb.macro (1, "LJUS", dst::f1Cutoff, 0.5f);
-    pb.macro (2, "RÖRELSE", dst::aPos, 0.5f);
-    pb.macro (3, "BREDD", dst::unisonWidth, 0.4f);
-    pb.macro (4, "RUM", dst::reverb, 0.4f);
-    pb.macro (5, "SKIMMER", dst::bLevel, 0.4f);
-    pb.macro (6, "BRUS", dst::noise, 0.3f);
-    pb.macro (7, "KÖR", dst::chorus, 0.5f);
-    pb.macro (8, "MÖRKER", dst::f1Res, 0.3f);
+    pb.macro (1, "LJUS", modDst::f1Cutoff, 0.5f);
+    pb.macro (2, "RÖRELSE", modDst::aPosition, 0.5f);
+    pb.macro (3, "BREDD", modDst::unisonWidth, 0.4f);
+    pb.macro (4, "RUM", modDst::reverb, 0.4f);
+    pb.macro (5, "SKIMMER", modDst::bLevel, 0.4f);
+    pb.macro (6, "BRUS", modDst::noise, 0.3f);
+    pb.macro (7, "KÖR", modDst::chorus, 0.5f);
+    pb.macro (8, "MÖRKER", modDst::f1Res, 0.3f);
 
     const float st = pb.U (0.7f, 0.95f);
     const float rv = pb.U (0.35f, 0.6f);

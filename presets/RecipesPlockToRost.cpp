@@ -37,11 +37,11 @@ void recipePlock (PB& pb)
         pb.env ("e2", 0.001f, d, 0, 0.2f);
     }
 
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (2, "TON", dst::aPos, 0.5f);
-    pb.macro (3, "EKO", dst::delay, 0.5f);
-    pb.macro (4, "RUM", dst::reverb, 0.4f);
-    pb.macro (5, "FM", dst::hubAmount, 0.6f);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (2, "TON", modDst::aPosition, 0.5f);
+    pb.macro (3, "EKO", modDst::delay, 0.5f);
+    pb.macro (4, "RUM", modDst::reverb, 0.4f);
+    pb.macro (5, "FM", modDst::hubAmount, 0.6f);
 
     const float navA = pb.U (0.0f, 0.3f);
     pb.set ("nav_a", navA);
@@ -93,12 +93,12 @@ void recipeKlang (PB& pb)
     }
 
     const float env2Amount = pb.U (0.3f, 0.7f);
-    pb.slot (src::env2, dst::hubAmount, env2Amount);
+    pb.slot (modSrc::env2, modDst::hubAmount, env2Amount);
 
-    pb.macro (1, "METALL", dst::hubAmount, 0.6f);
-    pb.macro (2, "LJUS", dst::f1Cutoff, 0.5f);
-    pb.macro (3, "RUM", dst::reverb, 0.4f);
-    pb.macro (4, "KÖR", dst::chorus, 0.5f);
+    pb.macro (1, "METALL", modDst::hubAmount, 0.6f);
+    pb.macro (2, "LJUS", modDst::f1Cutoff, 0.5f);
+    pb.macro (3, "RUM", modDst::reverb, 0.4f);
+    pb.macro (4, "KÖR", modDst::chorus, 0.5f);
 
     const float rv = pb.U (0.2f, 0.4f);
     const float dl = pb.U (0.0f, 0.2f);
@@ -167,26 +167,26 @@ void recipeAtmo (PB& pb)
     }
 
     const float lfo1Amount = pb.U (0.2f, 0.5f);
-    pb.slot (src::lfo1, dst::aPos, lfo1Amount);
+    pb.slot (modSrc::lfo1, modDst::aPosition, lfo1Amount);
     const float env3Amount = pb.U (0.1f, 0.4f);
-    pb.slot (src::env3, dst::f1Cutoff, env3Amount);
+    pb.slot (modSrc::env3, modDst::f1Cutoff, env3Amount);
     const float lfo2Amount = pb.U (0.0f, 0.4f);
-    pb.slot (src::lfo2, dst::bPos, lfo2Amount);
-    pb.slot (src::random, dst::pan, 0.6f);
+    pb.slot (modSrc::lfo2, modDst::bPosition, lfo2Amount);
+    pb.slot (modSrc::random, modDst::pan, 0.6f);
 
-    pb.macro (1, "DIMMA", dst::noise, 0.5f);
-    pb.macro (2, "RÖRELSE", dst::aPos, 0.6f);
-    pb.macro (3, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (4, "RUM", dst::reverb, 0.5f);
-    pb.macro (5, "KAOS", dst::aWarp, 0.6f);
+    pb.macro (1, "DIMMA", modDst::noise, 0.5f);
+    pb.macro (2, "RÖRELSE", modDst::aPosition, 0.6f);
+    pb.macro (3, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (4, "RUM", modDst::reverb, 0.5f);
+    pb.macro (5, "KAOS", modDst::aWarp, 0.6f);
 
     // Overrides the chamber writer's 0 with a drawn warp mode.
     const float vrid = pb.P ({ 4, 2, 1 });
     pb.set ("a_vrid", vrid);
 
-    pb.macro (6, "EKO", dst::delay, 0.5f);
-    pb.macro (7, "TÄTHET", dst::unisonWidth, 0.5f);
-    pb.macro (8, "RESONANS", dst::f1Res, 0.4f);
+    pb.macro (6, "EKO", modDst::delay, 0.5f);
+    pb.macro (7, "TÄTHET", modDst::unisonWidth, 0.5f);
+    pb.macro (8, "RESONANS", modDst::f1Res, 0.4f);
 
     const float st = pb.U (0.8f, 1.0f);
     const float aterk = pb.U (0.5f, 0.75f);
@@ -230,28 +230,28 @@ void recipeSekvens (PB& pb)
     }
 
     const float stepCutoff = pb.U (0.25f, 0.5f);
-    pb.slot (src::steps, dst::f1Cutoff, stepCutoff);
+    pb.slot (modSrc::steps, modDst::f1Cutoff, stepCutoff);
     const float stepPos = pb.U (0.0f, 0.3f);
-    pb.slot (src::steps, dst::aPos, stepPos);
+    pb.slot (modSrc::steps, modDst::aPosition, stepPos);
 
     const float synk = pb.P ({ 9, 11, 12 });
     pb.lfo (0, 1, 1, synk, false);
     const float lfo1Amount = pb.U (0.05f, 0.2f);
-    pb.slot (src::lfo1, dst::f1Res, lfo1Amount);
+    pb.slot (modSrc::lfo1, modDst::f1Res, lfo1Amount);
 
     pb.lfo (1, 3, 2, 5, false);
     const float lfo2Amount = pb.U (-0.5f, -0.2f);
-    pb.slot (src::lfo2, dst::volume, lfo2Amount);
+    pb.slot (modSrc::lfo2, modDst::volume, lfo2Amount);
 
-    pb.macro (1, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (2, "STEGVERK", dst::f1Cutoff, 0);
-    pb.slot (src::steps, dst::f1Cutoff, 0);
-    pb.macro (3, "PUMP", dst::volume, -0.4f);
-    pb.macro (4, "TON", dst::aPos, 0.5f);
-    pb.macro (5, "DRIV", dst::drive, 0.5f);
-    pb.macro (6, "EKO", dst::delay, 0.5f);
-    pb.macro (7, "RUM", dst::reverb, 0.4f);
-    pb.macro (8, "RESONANS", dst::f1Res, 0.3f);
+    pb.macro (1, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (2, "STEGVERK", modDst::f1Cutoff, 0);
+    pb.slot (modSrc::steps, modDst::f1Cutoff, 0);
+    pb.macro (3, "PUMP", modDst::volume, -0.4f);
+    pb.macro (4, "TON", modDst::aPosition, 0.5f);
+    pb.macro (5, "DRIV", modDst::drive, 0.5f);
+    pb.macro (6, "EKO", modDst::delay, 0.5f);
+    pb.macro (7, "RUM", modDst::reverb, 0.4f);
+    pb.macro (8, "RESONANS", modDst::f1Res, 0.3f);
 
     const float tid = pb.P ({ 2, 5 });
     const float rv = pb.U (0.05f, 0.2f);
@@ -292,17 +292,17 @@ void recipePerk (PB& pb)
     }
 
     const float toneAmount = pb.U (0.2f, 0.9f);
-    pb.slot (src::env2, dst::aTone, toneAmount);
+    pb.slot (modSrc::env2, modDst::aPitch, toneAmount);
     const float hubAmount = pb.U (0.0f, 0.5f);
-    pb.slot (src::env2, dst::hubAmount, hubAmount);
+    pb.slot (modSrc::env2, modDst::hubAmount, hubAmount);
 
     const float navA = pb.U (0.0f, 0.4f);
     pb.set ("nav_a", navA);
 
-    pb.macro (1, "TON", dst::aTone, 0.4f);
-    pb.macro (2, "SMÄLL", dst::noise, 0.5f);
-    pb.macro (3, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (4, "RUM", dst::reverb, 0.4f);
+    pb.macro (1, "TON", modDst::aPitch, 0.4f);
+    pb.macro (2, "SMÄLL", modDst::noise, 0.5f);
+    pb.macro (3, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (4, "RUM", modDst::reverb, 0.4f);
 
     const float rv = pb.U (0.0f, 0.3f);
     const float dl = pb.U (0.0f, 0.2f);
@@ -346,21 +346,21 @@ void recipeFx (PB& pb)
         const bool rising = 0.6f > w;
         const float magnitude = pb.U (0.3f, 1.0f);
         const float amt = rising ? magnitude : -magnitude;
-        pb.slot (src::env3, dst::pitch, amt);
-        pb.slot (src::env3, dst::f1Cutoff, rising ? 0.6f : -0.6f);
-        pb.slot (src::env3, dst::aWarp, 0.8f);
+        pb.slot (modSrc::env3, modDst::pitch, amt);
+        pb.slot (modSrc::env3, modDst::f1Cutoff, rising ? 0.6f : -0.6f);
+        pb.slot (modSrc::env3, modDst::aWarp, 0.8f);
     }
     {
         const float synk = pb.P ({ 0, 3 });
         const float hast = pb.U (4.0f, 16.0f);
         pb.lfo (0, 5, hast, synk, true);
     }
-    pb.slot (src::lfo1, dst::pan, 0.7f);
+    pb.slot (modSrc::lfo1, modDst::pan, 0.7f);
 
-    pb.macro (1, "SVEP", dst::pitch, 0.5f);
-    pb.macro (2, "FILTER", dst::f1Cutoff, 0.5f);
-    pb.macro (3, "BRUS", dst::noise, 0.5f);
-    pb.macro (4, "RUM", dst::reverb, 0.5f);
+    pb.macro (1, "SVEP", modDst::pitch, 0.5f);
+    pb.macro (2, "FILTER", modDst::f1Cutoff, 0.5f);
+    pb.macro (3, "BRUS", modDst::noise, 0.5f);
+    pb.macro (4, "RUM", modDst::reverb, 0.5f);
 
     const float rv = pb.U (0.4f, 0.8f);
     const float dl = pb.U (0.2f, 0.5f);
@@ -399,14 +399,14 @@ void recipeRost (PB& pb)
     }
 
     const float cutoffAmount = pb.U (0.2f, 0.5f);
-    pb.slot (src::lfo1, dst::f1Cutoff, cutoffAmount);
+    pb.slot (modSrc::lfo1, modDst::f1Cutoff, cutoffAmount);
     const float posAmount = pb.U (0.1f, 0.4f);
-    pb.slot (src::lfo1, dst::aPos, posAmount);
+    pb.slot (modSrc::lfo1, modDst::aPosition, posAmount);
 
-    pb.macro (1, "VOKAL", dst::f1Cutoff, 0.7f);
-    pb.macro (2, "MUN", dst::aPos, 0.7f);
-    pb.macro (3, "RUM", dst::reverb, 0.4f);
-    pb.macro (4, "KÖR", dst::chorus, 0.5f);
+    pb.macro (1, "VOKAL", modDst::f1Cutoff, 0.7f);
+    pb.macro (2, "MUN", modDst::aPosition, 0.7f);
+    pb.macro (3, "RUM", modDst::reverb, 0.4f);
+    pb.macro (4, "KÖR", modDst::chorus, 0.5f);
 
     const float rv = pb.U (0.2f, 0.4f);
     const float dl = pb.U (0.1f, 0.3f);

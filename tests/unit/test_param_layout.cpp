@@ -103,6 +103,26 @@ TEST_F (LayoutTest, ChoiceTextsAreExact)
     EXPECT_TRUE (mal->choices.contains (u8 ("B → A")));
 }
 
+TEST (ModRouting, NumbersNameTheLayoutsChoices)
+{
+    ASSERT_EQ (vn::sourceNames().size(), vn::numModSources);
+    ASSERT_EQ (vn::destinationNames().size(), vn::numModDestinations);
+    const std::pair<int, const char*> sources[] { { vn::modSrc::env2, "ENV 2" }, { vn::modSrc::steps, "STEGVERK" },
+                                                  { vn::modSrc::modWheel, "MODHJUL" }, { vn::modSrc::ampEnv, "AMP-ENV" },
+                                                  { vn::macroSource (1), "MAKRO 1" }, { vn::macroSource (vn::numMacros), "MAKRO 8" } };
+    for (auto [n, name] : sources)
+        EXPECT_EQ (vn::srcName (n), u8 (name)) << n;
+    const std::pair<int, const char*> destinations[] { { vn::modDst::aPitch, "A TON" }, { vn::modDst::bToA, "B → A" },
+                                                       { vn::modDst::f1Cutoff, "F1 FREKVENS" }, { vn::modDst::f2Res, "F2 RESONANS" },
+                                                       { vn::modDst::volume, "VOLYM" }, { vn::modDst::pitch, "TONHÖJD" },
+                                                       { vn::modDst::reverb, "REVERB" } };
+    for (auto [n, name] : destinations)
+        EXPECT_EQ (vn::dstName (n), u8 (name)) << n;
+    EXPECT_FALSE (vn::isMacroSource (vn::modSrc::ampEnv));
+    EXPECT_TRUE (vn::isMacroSource (vn::macroSource (8)));
+    EXPECT_FALSE (vn::isMacroSource (vn::numModSources));
+}
+
 TEST (ValueTexts, Cases)
 {
     struct Case { juce::String (*fn) (float, int); float v; const char* text; };

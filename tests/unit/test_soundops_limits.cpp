@@ -1,0 +1,50 @@
+// The cutoff range of every filter type passes a held middle C: at both ends of the range, with
+// the resonance a randomise may draw, for a bright and a nearly pure table.
+
+#include "core/SoundOpsLimits.h"
+#include "core/VindraProcessor.h"
+#include "test_soundops_render.h"
+
+#include <gtest/gtest.h>
+
+TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
+{
+    constexpr float audible = 0.01f; // -40 dBFS
+    constexpr int vindra = 0, sineFold = 3;
+    const char* types[] { "AV", "LP 12", "LP 24", "BP", "HP", "NOTCH", "STEGE", "KAM", "FORMANT" };
+
+    VindraProcessor p; // program 0: one chamber through filter 1
+    vn::Params base;
+    p.paramCache.read (base);
+    soundtest::HeldMiddleC note;
+    for (int filter = 0; filter < 2; ++filter)
+        for (int type = 1; type <= 8; ++type)
+        {
+            const auto range = vn::soundops::cutoffRange (filter, type);
+            for (float frek : { range.lo, range.hi })
+                for (float res : { 0.0f, 0.6f })
+                    for (int table : { vindra, sineFold })
+                    {
+                        auto params = base;
+                        params.filter[0].typ = params.filter[1].typ = 0;
+                        auto& f = params.filter[filter];
+                        f.typ = type;
+                        f.frek = frek;
+                        f.res = res;
+                        f.env = 0.0f;
+                        params.chamber[0].tab = table;
+                        const float peak = soundtest::heldMiddleCPeak (params, note, audible);
+                        EXPECT_GT (peak, audible) << "filter " << filter + 1 << " " << types[type] << " at " << frek << ", resonance "
+                                                  << res << ", table " << table;
+                    }
+        }
+}
+
+TEST (SoundOpsLimits, ChambersStayWithinAnOctaveOfTheNote)
+{
+    using vn::soundops::withinAnOctave;
+    const std::vector<float> semis { 0, 7, 12, -12, 5 };
+    EXPECT_EQ (withinAnOctave (semis, 0.0f), semis);
+    EXPECT_EQ (withinAnOctave (semis, 1.0f), (std::vector<float> { 0, -12 }));
+    EXPECT_EQ (withinAnOctave (semis, -1.0f), (std::vector<float> { 0, 7, 12, 5 }));
+}

@@ -1,0 +1,99 @@
+// "SLUMPA ALLT" keeps the macros, and so does the "SLADDAR" dice: on every factory program each
+// slot routed from a macro survives exactly, and the macro still moves the sound.
+
+#include "core/VindraProcessor.h"
+#include "presets/Preset.h"
+#include "test_soundops_render.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+struct Slot
+{
+    float source, target, amount;
+    bool operator== (const Slot& o) const { return source == o.source && target == o.target && amount == o.amount; }
+};
+
+Slot slotOf (VindraProcessor& p, int s)
+{
+    auto value = [&] (const char* suffix) { return p.apvts.getRawParameterValue (vn::mid (s, suffix))->load(); };
+    return { value ("kalla"), value ("mal"), value ("mangd") };
+}
+
+bool routesAMacro (const Slot& slot)
+{
+    return vn::isMacroSource ((int) slot.source) && slot.target != vn::modDst::none && slot.amount != 0.0f;
+}
+
+/** True when a held middle C with macro k (1..8) at 1 differs from one with it at 0 by more
+    than -80 dBFS in some sample within a second. */
+bool macroMovesTheSound (const vn::Params& params, int k, soundtest::HeldMiddleC (&notes)[2])
+{
+    auto atZero = params, atOne = params;
+    atZero.makro[k - 1] = 0.0f;
+    atOne.makro[k - 1] = 1.0f;
+    notes[0].start (atZero);
+    notes[1].start (atOne);
+    while (notes[0].next (atZero) && notes[1].next (atOne))
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < soundtest::HeldMiddleC::chunk; ++i)
+                if (std::abs (notes[0].out.getSample (ch, i) - notes[1].out.getSample (ch, i)) > 1.0e-4f)
+                    return true;
+    return false;
+}
+
+struct MacrosKept : ::testing::TestWithParam<const char*>
+{
+};
+} // namespace
+
+TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
+{
+    const juce::String section (GetParam());
+    const auto& bank = vn::presets();
+    VindraProcessor p;
+    soundtest::HeldMiddleC notes[2];
+    vn::Params params;
+    int programsWithMacros = 0, deadInProgram = 0;
+    for (int program = 0; program < (int) bank.size(); ++program)
+    {
+        const auto& name = bank[(size_t) program].name;
+        p.applyPreset (program);
+        std::vector<std::pair<int, Slot>> routed;
+        for (int s = 0; s < vn::numSlots; ++s)
+            if (const auto slot = slotOf (p, s); routesAMacro (slot))
+                routed.push_back ({ s, slot });
+        if (routed.empty())
+            continue;
+        ++programsWithMacros;
+
+        // A few factory macros move nothing in their own program (a warp macro with the warp
+        // off, say); the randomise is only held to the macros that work before it.
+        std::set<int> working;
+        p.paramCache.read (params);
+        for (const auto& [s, slot] : routed)
+        {
+            const int k = (int) slot.source - vn::modSrc::macro1 + 1;
+            if (macroMovesTheSound (params, k, notes))
+                working.insert (k);
+            else
+                ++deadInProgram;
+        }
+
+        p.seedRandom ((uint32_t) program);
+        p.randomise (section);
+        for (const auto& [s, slot] : routed)
+            EXPECT_TRUE (slotOf (p, s) == slot) << name << ": slot " << s + 1;
+        p.paramCache.read (params);
+        for (int k : working)
+            EXPECT_TRUE (macroMovesTheSound (params, k, notes)) << name << ": MAKRO " << k << " moves nothing";
+    }
+    EXPECT_GT (programsWithMacros, 250);
+    RecordProperty ("macrosDeadInTheirProgram", deadInProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P (SoundOps, MacrosKept, ::testing::Values ("allt", "sladdar"),
+                          [] (const ::testing::TestParamInfo<const char*>& shard) { return std::string (shard.param); });
