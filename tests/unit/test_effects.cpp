@@ -100,13 +100,13 @@ TEST (FxChainPrepare, RingsAreThePowerOfTwoAboveEachLongestDelay)
         vn::FxChain fx;
         fx.prepare (c.sr);
         SCOPED_TRACE (c.sr);
-        EXPECT_EQ (fx.chorusRing[1].buf.size(), c.chorus);
-        EXPECT_EQ (fx.delayRing[0].buf.size(), c.delay);
-        EXPECT_EQ (fx.reverbLine[7].buf.size(), c.reverb);
-        EXPECT_EQ (fx.predelay.buf.size(), c.pre);
-        EXPECT_EQ (fx.delayRing[1].mask, c.delay - 1);
-        EXPECT_FLOAT_EQ (fx.ceiling, ceilingLevel);
-        EXPECT_FLOAT_EQ (fx.limGain, 1.0f);
+        EXPECT_EQ (fx.chorus.ring[1].buf.size(), c.chorus);
+        EXPECT_EQ (fx.delay.ring[0].buf.size(), c.delay);
+        EXPECT_EQ (fx.reverb.line[7].buf.size(), c.reverb);
+        EXPECT_EQ (fx.reverb.predelay.buf.size(), c.pre);
+        EXPECT_EQ (fx.delay.ring[1].mask, c.delay - 1);
+        EXPECT_FLOAT_EQ (fx.limiter.ceiling, ceilingLevel);
+        EXPECT_FLOAT_EQ (fx.limiter.gain, 1.0f);
     }
 }
 
@@ -127,11 +127,11 @@ TEST (FxDelay, TimeAtTempoInSamples)
     {
         SCOPED_TRACE (c.division);
         ASSERT_GE (delayIndex (c.division), 0);
-        EXPECT_NEAR (vn::FxChain::delaySamples (delayIndex (c.division), c.bpm, c.sr), c.samples, 0.002);
+        EXPECT_NEAR (vn::fx::TapeDelay::delaySamples (delayIndex (c.division), c.bpm, c.sr), c.samples, 0.002);
     }
     // Out-of-range choices take the nearest table entry.
-    EXPECT_EQ (vn::FxChain::delaySamples (-3, 120.0, 48000.0f), vn::FxChain::delaySamples (0, 120.0, 48000.0f));
-    EXPECT_EQ (vn::FxChain::delaySamples (40, 120.0, 48000.0f), vn::FxChain::delaySamples (6, 120.0, 48000.0f));
+    EXPECT_EQ (vn::fx::TapeDelay::delaySamples (-3, 120.0, 48000.0f), vn::fx::TapeDelay::delaySamples (0, 120.0, 48000.0f));
+    EXPECT_EQ (vn::fx::TapeDelay::delaySamples (40, 120.0, 48000.0f), vn::fx::TapeDelay::delaySamples (6, 120.0, 48000.0f));
 }
 
 TEST (FxDelay, EchoArrivesAfterTheDelayTime)
@@ -276,12 +276,12 @@ TEST (FxDelay, EchoLongerThanTheTailPlaysOutAfterTheMixDrops)
 
         // Let everything play out until the delay stops.
         int waited = 0;
-        while (fx.delayTail > 0 && waited < 200 * 48000)
+        while (fx.delay.tail > 0 && waited < 200 * 48000)
         {
             render (fx, p, silence (48000), bpm);
             waited += 48000;
         }
-        ASSERT_EQ (fx.delayTail, 0);
+        ASSERT_EQ (fx.delay.tail, 0);
 
         p.dl_mix = 1.0f;
         const auto reopened = render (fx, p, silence (2 * dt), bpm);
@@ -291,10 +291,10 @@ TEST (FxDelay, EchoLongerThanTheTailPlaysOutAfterTheMixDrops)
 
 TEST (FxDelay, TailCoversTheLongestDelay)
 {
-    EXPECT_EQ (vn::FxChain::delayTailLength (24000.0f, 48000.0f), 48000);
-    EXPECT_EQ (vn::FxChain::delayTailLength (5512.5f, 44100.0f), 44100);
-    EXPECT_GT (vn::FxChain::delayTailLength (144000.0f, 48000.0f), 144001);
-    EXPECT_GT (vn::FxChain::delayTailLength (576000.0f, 192000.0f), 576001);
+    EXPECT_EQ (vn::fx::TapeDelay::delayTailLength (24000.0f, 48000.0f), 48000);
+    EXPECT_EQ (vn::fx::TapeDelay::delayTailLength (5512.5f, 44100.0f), 44100);
+    EXPECT_GT (vn::fx::TapeDelay::delayTailLength (144000.0f, 48000.0f), 144001);
+    EXPECT_GT (vn::fx::TapeDelay::delayTailLength (576000.0f, 192000.0f), 576001);
 }
 
 //==============================================================================
@@ -346,18 +346,18 @@ TEST (FxTails, ReverbStopsAfterTwoSilentSecondsAndKeepsItsLines)
     p.rv_mix = 0.0f;
 
     int waited = 0;
-    while (fx.reverbTail > 0 && waited < 60 * 48000)
+    while (fx.reverb.tail > 0 && waited < 60 * 48000)
     {
         render (fx, p, silence (4800));
         waited += 4800;
     }
-    ASSERT_EQ (fx.reverbTail, 0);
+    ASSERT_EQ (fx.reverb.tail, 0);
     EXPECT_GE (waited, 2 * 48000);
 
-    const auto write = fx.reverbLine[3].write;
+    const auto write = fx.reverb.line[3].write;
     const auto in = noise (3000, 0.5f, 7);
     const auto out = render (fx, p, in);
-    EXPECT_EQ (fx.reverbLine[3].write, write) << "a stopped reverb leaves its lines alone";
+    EXPECT_EQ (fx.reverb.line[3].write, write) << "a stopped reverb leaves its lines alone";
     for (int i = lookAhead; i < 3000; ++i)
         ASSERT_NEAR (out.L[(size_t) i], in.L[(size_t) (i - lookAhead)], 1e-6f);
 }
