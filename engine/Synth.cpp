@@ -78,6 +78,7 @@ void Synth::prepare (double hostRate, int maxChunk)
         v.note = -1;
     }
 
+    dcBlocker.prepare (sampleRate);
     fx.prepare (sampleRate);
 
     globalLfoPhase[0] = globalLfoPhase[1] = 0.0f;
@@ -236,6 +237,7 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     voiceCount.store (count);
 
     oversampler->processSamplesDown (hostBlock);
+    dcBlocker.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
 
     float sums[numModDestinations];
     effectMixSums (p, sources, sums);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/TableBank.h"
 #include "engine/Voice.h"
@@ -70,6 +71,7 @@ struct Synth
     float globalLfoPrev[2] = {};
     uint32_t globalLfoRng[2] = { 11, 22 };
     float stepSmooth = 0.0f;
+    fx::DcBlocker dcBlocker; // where the voices' sum meets the effects
     FxChain fx;
 
     /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
