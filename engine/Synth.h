@@ -22,6 +22,7 @@
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
 
 #include "core/Params.h"
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/TableBank.h"
 #include "engine/Voice.h"
@@ -92,14 +93,18 @@ struct Synth
     float globalLfoPrev[2] = {};
     uint32_t globalLfoRng[2] = { 11, 22 };
     float stepSmooth = 0.0f;
+    fx::DcBlocker dcBlocker; // where the voices' sum meets the effects
     FxChain fx;
     std::unique_ptr<VoiceFrame> frame; // the voices' working space, built by prepare
 
     /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
     void prepare (double hostRate, int maxChunk);
 
-    /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present). */
-    void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
+    /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present),
+        in control slices of about 1.3 ms; the meter and the voice count are published once per call.
+        `ppq` is the position of the first sample; it moves on through the call only while `rolling`. */
+    void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                  bool rolling = true) noexcept;
 
     /** Interprets one MIDI message between chunks; malformed messages are ignored. */
     void handleMidi (const Params& p, const uint8_t* data, int size) noexcept;
@@ -126,6 +131,8 @@ struct Synth
 private:
     int pickPolyVoice (const Params& p, int note) const noexcept;
     void releaseVoice (Voice& v) noexcept;
+    float processSlice (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+                        int& voicesRendered) noexcept;
     void updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept;
     void updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept;
 };
