@@ -8,16 +8,23 @@
 //  2. walkBlock (engine/HostBlock.h) cuts the block into chunks that end at each MIDI event and
 //     fit the prepared size; events go to Synth::handleMidi (engine/SynthMidi.cpp: notes,
 //     voice allocation, controllers) between chunks.
-//  3. Synth::process (engine/Synth.cpp), per chunk: the global sources (macros, wheel,
+//  3. Synth::process (engine/Synth.cpp) cuts each chunk into control slices of about 1.3 ms (64
+//     samples at 48 kHz), also cut where a sequencer step begins, so global modulation moves at
+//     the same moments whatever the host block. Per slice: the global sources (macros, wheel,
 //     pressure, step sequencer, global LFOs), then 2x oversampling up (juce::dsp::Oversampling).
-//  4. Synth::renderVoice (engine/VoiceRender.cpp) adds each sounding voice at the oversampled
-//     rate, in control sub-blocks of 32 samples: modulation and matrix (engine/Modulation.*),
-//     hub, chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
-//     engine/TableBank.*), the two filters (engine/Filter.*, engine/Svf.h), drive
-//     (engine/Drive.cpp), amplitude envelope (engine/OscAmpEnvelope.*), level and pan.
-//  5. Back in Synth::process: oversampling down, then FxChain::process (engine/Effects.*) at the
-//     host rate: chorus, delay, reverb, width, master gain and the look-ahead limiter, written
-//     straight into the host buffer (a mono host gets the left channel at 0.7 in step 1's file).
+//  4. Synth::renderVoices (engine/VoiceRender.cpp, frame in engine/VoiceFrame.h) renders every
+//     sounding voice at the oversampled rate, in control sub-blocks of 32 samples, stage by
+//     stage: modulation and matrix (engine/Modulation.*, numbering in engine/ModRouting.h), hub,
+//     chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
+//     engine/TableBank.*) per voice; then both filters of all voices side by side in vector lanes
+//     (engine/FilterLanes.*, kernels in engine/FilterLaneKernels.h; the comb per voice in
+//     engine/Filter.*); then drive (engine/Drive.cpp), amplitude envelope
+//     (engine/OscAmpEnvelope.*), level and pan per voice.
+//  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
+//     FxChain::process (engine/Effects.*) at the host rate: chorus (engine/FxChorus.*), tape
+//     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the
+//     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
+//     host gets the left channel at 0.7 in step 1's file).
 //
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
 
