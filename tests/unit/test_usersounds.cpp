@@ -121,6 +121,11 @@ TEST (UserSounds, SafeFileStems)
         { "/tmp/x", "_tmp_x" },
         { ".hidden", "_hidden" },
         { "..", "__" },
+        { "~", "_" },
+        { "~/x", "__x" },
+        { "~user", "_user" },
+        { ".~x", "__x" },
+        { "a~b~", "a~b~" },
         { "", "" },
         { "   ", "" },
         { "x\ny\tz", "x_y_z" },
@@ -199,6 +204,9 @@ TEST (UserSounds, HostileNamesStayInsideTheFolder)
         { "", "P 1" },           // the current sound's name
         { "  ", "P 1" },
         { ".", "_" },
+        { "~", "_" },
+        { "~/x", "__x" },
+        { "~user", "_user" },
         { juce::String (std::string (300, 'y')), juce::String (std::string (180, 'y')) },
         { utf8 ("Klang åäö ÅÄÖ"), utf8 ("Klang åäö ÅÄÖ") },
         { "con\n\t:?*", "con_____" },
@@ -337,4 +345,5 @@ TEST (UserSounds, HostileFilesChangeNothing)
     p.loadUserPreset (good);
     EXPECT_EQ (allValues (p), allValues (source));
     EXPECT_EQ (p.getPresetName(), "good");
+
 }
