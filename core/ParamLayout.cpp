@@ -1,5 +1,7 @@
 #include "ParamLayout.h"
 
+#include "FiniteParameters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,17 +123,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<FiniteFloatParameter> (
             juce::ParameterID { id, 1 }, name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
+        layout.add (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, def));
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
+        layout.add (std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, 1 }, name, def));
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {
