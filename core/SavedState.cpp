@@ -1,5 +1,6 @@
 #include "VindraProcessor.h"
 
+#include "core/SoundDocument.h"
 #include "presets/Preset.h"
 
 #include <algorithm>
@@ -105,7 +106,9 @@ void VindraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Only a complete, shallow document: a cut-off state would otherwise read as a sound with
+    // its missing values at their defaults, and a deep one would exhaust the thread's stack.
+    const auto xml = vn::parseStateBlob (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
 
