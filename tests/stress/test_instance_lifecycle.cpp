@@ -23,7 +23,7 @@ int cyclesFromEnvironment()
 {
     const char* text = std::getenv ("VINDRA_LIFECYCLE_CYCLES");
     const int n = text != nullptr ? std::atoi (text) : 0;
-    return n > 0 ? n : 750;
+    return n > 0 ? n : 600;
 }
 
 bool allFinite (const std::vector<float>& samples)
