@@ -12,7 +12,9 @@ logs="$build/sanitizer-logs"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDRA_ASAN=ON \
       -DVINDRA_BUILD_TESTS=ON -DVINDRA_BUILD_BENCH=OFF || exit 1
-cmake --build "$build" -j "$(nproc)" || exit 1
+# The bundle's description is written at build time by loading the plug-in; without DISPLAY the
+# framework would connect to ":0", which may be some other program's short-lived server.
+DISPLAY=:65000 cmake --build "$build" -j "$(nproc)" || exit 1
 
 rm -rf "$logs"
 mkdir -p "$logs"
