@@ -10,18 +10,19 @@ root=$(pwd)
 build="$root/build-asan"
 logs="$build/sanitizer-logs"
 
+rm -rf "$logs"
+mkdir -p "$logs"
+# One report file per process (log_path appends the pid). The plug-in keeps framework singletons
+# until the process ends, so leak checking would only list those: it stays off. Set before the
+# build too: the build lists the tests by running the instrumented executables.
+export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:report_error_type=1"
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDRA_ASAN=ON \
       -DVINDRA_BUILD_TESTS=ON -DVINDRA_BUILD_BENCH=OFF || exit 1
 # The bundle's description is written at build time by loading the plug-in; without DISPLAY the
 # framework would connect to ":0", which may be some other program's short-lived server.
 DISPLAY=:65000 cmake --build "$build" -j "$(nproc)" || exit 1
-
-rm -rf "$logs"
-mkdir -p "$logs"
-# One report file per process (log_path appends the pid). The plug-in keeps framework singletons
-# until the process ends, so leak checking would only list those: it stays off.
-export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:report_error_type=1"
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 1800 "$@"
