@@ -1,5 +1,6 @@
 #include "VindraProcessor.h"
 
+#include "core/SoundDocument.h"
 #include "presets/Preset.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ const juce::Identifier presetAttr ("preset"), nameAttr ("namn"), idAttr ("id"), 
 
 juce::Identifier labelAttr (int k) { return juce::Identifier ("makronamn" + juce::String (k + 1)); }
 
-/** A whole number written in the usual way; anything else (text, "nan", "inf", trailing junk) fails. */
+/** A number written in the usual way, "nan", "inf" and "-inf" included (those come back as
+    non-finite values); anything else (text, trailing junk) fails. */
 std::optional<double> parseNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -20,7 +22,7 @@ std::optional<double> parseNumber (const juce::String& text)
         return {};
     auto p = trimmed.getCharPointer();
     const double v = juce::CharacterFunctions::readDoubleValue (p);
-    if (! p.isEmpty() || ! std::isfinite (v))
+    if (! p.isEmpty())
         return {};
     return v;
 }
@@ -73,9 +75,12 @@ std::optional<VindraProcessor::SoundRecord> VindraProcessor::readSound (const ju
             continue;
         const auto value = parseNumber (child->getStringAttribute (valueAttr));
         if (! value)
-            return {}; // a damaged value damages the whole sound
+            return {}; // text where a number belongs: the document is not a sound
+        // A non-finite number (written by an older version that let a host's NaN through)
+        // loses only that value: NaN here makes the parameter take its default.
         const auto& range = param->getNormalisableRange();
-        sound.values[(size_t) index] = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
+        sound.values[(size_t) index] = std::isfinite (*value) ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
+                                                              : std::nanf ("");
     }
 
     const auto program = parseInteger (xml.getStringAttribute (presetAttr));
@@ -101,7 +106,9 @@ void VindraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Only a complete, shallow document: a cut-off state would otherwise read as a sound with
+    // its missing values at their defaults, and a deep one would exhaust the thread's stack.
+    const auto xml = vn::parseStateBlob (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -1,6 +1,7 @@
 #include "VindraProcessor.h"
 
 #include "core/SoundOps.h"
+#include "core/SoundDocument.h"
 #include "core/UserSounds.h"
 #include "presets/Preset.h"
 
@@ -120,7 +121,7 @@ void VindraProcessor::loadUserPreset (const juce::File& file)
     if (! file.loadFileAsData (bytes)
         || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
         return;
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    const auto xml = vn::parseSoundDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
     if (xml == nullptr)
         return;
 

@@ -72,9 +72,11 @@ juce::String safeSoundFileStem (const juce::String& typed)
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {
         auto c = *p;
-        const bool hiddenDot = leading && c == '.';
-        leading = hiddenDot;
-        if (hiddenDot || c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c))
+        // A leading dot hides the file; a leading "~" makes the framework read the name as a
+        // path in a home folder, outside the user folder.
+        const bool unsafeLead = leading && (c == '.' || c == '~');
+        leading = unsafeLead;
+        if (unsafeLead || c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c))
             c = '_';
         if (out.getNumBytesAsUTF8() + juce::CharPointer_UTF8::getBytesRequiredFor (c) > maxBytes)
             break;

@@ -15,7 +15,7 @@ juce::File userSoundFolder (const juce::File& home);
 juce::File userSoundFolder();
 
 /** A file name stem made from a name the user typed, safe to use inside the user folder:
-    path separators, control and reserved characters and leading dots are replaced, the
+    path separators, control and reserved characters and leading dots and tildes are replaced, the
     length is capped. Empty when nothing usable is left. */
 juce::String safeSoundFileStem (const juce::String& typed);
 

@@ -4,7 +4,8 @@
 
 VindraProcessor::VindraProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VINDRA", vn::createLayout())
+      parameterState (*this, "VINDRA", vn::createLayout),
+      apvts (parameterState.get())
 {
     paramCache.tree = &apvts;
     for (auto* p : getParameters())

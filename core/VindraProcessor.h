@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedParameterState.h"
 #include "core/ParamCache.h"
 #include "core/ParamLayout.h"
 #include "core/Params.h"
@@ -71,7 +72,12 @@ public:
     static const std::vector<vn::Preset>& bank();
     static void useBankForTests (const std::vector<vn::Preset>* programs);
 
-    juce::AudioProcessorValueTreeState apvts;
+private:
+    // Declared first of the members, so it is built before and freed after all the others.
+    vn::GuardedParameterState parameterState;
+
+public:
+    juce::AudioProcessorValueTreeState& apvts;
     vn::Synth synth;
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> presetSerial { 0 };

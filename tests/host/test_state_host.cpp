@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 // Program and state handling as a host sees it: presets listed in the bundle, restored
 // through lilv, saved through the plug-in's state interface.
@@ -276,4 +278,81 @@ TEST (StateHost, IntAndBoolAtomsSetChoicesTogglesAndWholeNumbers)
     const auto after = stateXml (instance);
     for (const auto& c : cases)
         EXPECT_EQ (storedValue (after, c.id), (double) c.value) << c.id;
+}
+
+namespace
+{
+/** id -> value text of every PARAM element of a saved state's XML. */
+std::map<std::string, std::string> paramValues (const std::string& xml)
+{
+    std::map<std::string, std::string> out;
+    const std::string idKey = "<PARAM id=\"", valueKey = "\" value=\"";
+    for (auto at = xml.find (idKey); at != std::string::npos; at = xml.find (idKey, at + 1))
+    {
+        const auto idStart = at + idKey.size();
+        const auto idEnd = xml.find ('"', idStart);
+        if (xml.compare (idEnd, valueKey.size(), valueKey) != 0)
+            continue;
+        const auto valueStart = idEnd + valueKey.size();
+        out[xml.substr (idStart, idEnd - idStart)] = xml.substr (valueStart, xml.find ('"', valueStart) - valueStart);
+    }
+    return out;
+}
+
+bool isFiniteNumber (const std::string& text)
+{
+    char* end = nullptr;
+    const double v = std::strtod (text.c_str(), &end);
+    return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (v);
+}
+} // namespace
+
+// A host's automation may send NaN or an infinity. The parameter keeps a finite value (NaN the
+// range start, an infinity the end it points at), so the saved project still restores the
+// whole sound: program, name, labels and every other value.
+TEST (StateHost, NonFiniteHostValuesLoseNothingOfTheSound)
+{
+    const auto presets = listPresets();
+    if (presets.size() < 78)
+        GTEST_SKIP() << "the bundle lists no program 77";
+
+    struct Target { const char* id; double start, end; };
+    const Target targets[] = { { "a_pos", 0, 1 }, { "f1_typ", 0, 8 }, { "e3_loop", 0, 1 } }; // float, choice, toggle
+    const float nonFinite[] = { std::nanf (""), INFINITY, -INFINITY };
+    const char* names[] = { "NaN", "+inf", "-inf" };
+
+    for (int v = 0; v < 3; ++v)
+    {
+        SCOPED_TRACE (names[v]);
+        host::Instance source;
+        ASSERT_TRUE (source.valid());
+        ASSERT_TRUE (restorePreset (source, presets[77].uri));
+        const auto program = stateXml (source);
+        for (const auto& t : targets)
+            source.setParameter (t.id, nonFinite[v]);
+        source.run (64);
+
+        const auto saved = stateXml (source);
+        const auto values = paramValues (saved);
+        ASSERT_EQ (values.size(), 156u);
+        for (const auto& [id, text] : values)
+            EXPECT_TRUE (isFiniteNumber (text)) << id << " = " << text;
+        for (const auto& t : targets)
+            EXPECT_EQ (std::strtod (values.at (t.id).c_str(), nullptr), v == 1 ? t.end : t.start) << t.id;
+
+        host::Instance fresh;
+        ASSERT_TRUE (fresh.valid());
+        transfer (source, fresh);
+        fresh.run (64);
+        const auto reloaded = stateXml (fresh);
+        EXPECT_EQ (reloaded, saved);
+        EXPECT_EQ (rootAttribute (reloaded, "preset"), "77");
+        EXPECT_EQ (rootAttribute (reloaded, "namn"), presets[77].label);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ (rootAttribute (reloaded, "makronamn" + std::to_string (k)), rootAttribute (program, "makronamn" + std::to_string (k)));
+        auto expected = paramValues (program);
+        for (const auto& t : targets)
+            expected[t.id] = values.at (t.id);
+        EXPECT_EQ (paramValues (reloaded), expected);
+    }
 }

@@ -152,6 +152,17 @@ TEST (SavedState, HostileRestores)
     };
     const auto aDet = elementOf ("a_det");
 
+    // The reference sound, except one parameter at its default.
+    auto onlyDefaulted = [&] (const char* changed)
+    {
+        return [&, changed] (VindraProcessor& p)
+        {
+            for (auto& id : p.paramCache.ids)
+                EXPECT_EQ (plain (p, id), id == changed ? defaultOf (p, changed) : plain (reference, id)) << id;
+            EXPECT_TRUE (identityOf (p) == identityOf (reference));
+        };
+    };
+
     const Case cases[] = {
         { "empty", [] { return juce::MemoryBlock(); }, Expect::unchanged },
         { "header only", [] { return blobOfText ("").getSize() > 0 ? juce::MemoryBlock ("VC2!\0\0\0\0", 8) : juce::MemoryBlock(); }, Expect::unchanged },
@@ -161,8 +172,12 @@ TEST (SavedState, HostileRestores)
         { "random bytes", [] { juce::MemoryBlock b (3000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }, Expect::unchanged },
         { "wrong tag", text (replaceAll (good, "VINDRA", "OTHER")), Expect::unchanged },
         { "not xml", text ("<?xml version=\"1.0\"?> <VINDRA preset=\"1\"><PARAM"), Expect::unchanged },
-        { "value nan", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"nan\"/>")), Expect::unchanged },
-        { "value inf", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"inf\"/>")), Expect::unchanged },
+        // A non-finite number loses only its own value, which takes the default.
+        { "value nan", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"nan\"/>")), Expect::applied, onlyDefaulted ("a_det") },
+        { "value -inf", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"-inf\"/>")), Expect::applied, onlyDefaulted ("a_det") },
+        { "value 1e999", text (replaceAll (good, elementOf ("master"), "<PARAM id=\"master\" value=\"1e999\"/>")), Expect::applied,
+          onlyDefaulted ("master") },
+        { "value infinity", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"infinity\"/>")), Expect::unchanged },
         { "value text", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"loud\"/>")), Expect::unchanged },
         { "value -1e9", text (replaceAll (good, aDet, "<PARAM id=\"a_det\" value=\"-1e9\"/>")), Expect::applied,
           [] (VindraProcessor& p) { EXPECT_EQ (plain (p, "a_det"), 0.0f); } },

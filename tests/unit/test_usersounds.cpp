@@ -121,6 +121,11 @@ TEST (UserSounds, SafeFileStems)
         { "/tmp/x", "_tmp_x" },
         { ".hidden", "_hidden" },
         { "..", "__" },
+        { "~", "_" },
+        { "~/x", "__x" },
+        { "~user", "_user" },
+        { ".~x", "__x" },
+        { "a~b~", "a~b~" },
         { "", "" },
         { "   ", "" },
         { "x\ny\tz", "x_y_z" },
@@ -199,6 +204,9 @@ TEST (UserSounds, HostileNamesStayInsideTheFolder)
         { "", "P 1" },           // the current sound's name
         { "  ", "P 1" },
         { ".", "_" },
+        { "~", "_" },
+        { "~/x", "__x" },
+        { "~user", "_user" },
         { juce::String (std::string (300, 'y')), juce::String (std::string (180, 'y')) },
         { utf8 ("Klang åäö ÅÄÖ"), utf8 ("Klang åäö ÅÄÖ") },
         { "con\n\t:?*", "con_____" },
@@ -311,8 +319,7 @@ TEST (UserSounds, HostileFilesChangeNothing)
         { "empty", write ("empty.vindra", "", 0) },
         { "random bytes", write ("noise.vindra", noise.getData(), noise.getSize()) },
         { "wrong root", writeText ("root.vindra", "<?xml version=\"1.0\"?> <PRESET namn=\"x\"/>") },
-        { "nan value", writeText ("nan.vindra", replaced (aDet, "<PARAM id=\"a_det\" value=\"nan\"/>")) },
-        { "inf value", writeText ("inf.vindra", replaced (aDet, "<PARAM id=\"a_det\" value=\"-inf\"/>")) },
+        { "text value", writeText ("text.vindra", replaced (aDet, "<PARAM id=\"a_det\" value=\"loud\"/>")) },
         { "truncated", writeText ("cut.vindra", goodText.substr (0, goodText.size() / 2)) },
         { "not UTF-8", writeText ("bytes.vindra", notUtf8) },
         { "a folder", dir.getChildFile ("folder.vindra") },
@@ -337,4 +344,16 @@ TEST (UserSounds, HostileFilesChangeNothing)
     p.loadUserPreset (good);
     EXPECT_EQ (allValues (p), allValues (source));
     EXPECT_EQ (p.getPresetName(), "good");
+
+    // A non-finite number loses only its own value, which takes the default.
+    for (const char* value : { "nan", "-inf", "inf" })
+    {
+        SCOPED_TRACE (value);
+        VindraProcessor q;
+        q.loadUserPreset (writeText ("nonfinite.vindra", replaced (aDet, "<PARAM id=\"a_det\" value=\"" + std::string (value) + "\"/>")));
+        auto* param = q.apvts.getParameter ("a_det");
+        for (auto& id : q.paramCache.ids)
+            EXPECT_EQ (plain (q, id), id == "a_det" ? param->convertFrom0to1 (param->getDefaultValue()) : plain (source, id)) << id;
+        EXPECT_EQ (q.getPresetName(), "good");
+    }
 }

@@ -1,0 +1,259 @@
+#include "core/SoundDocument.h"
+#include "test_state_support.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <functional>
+
+// Documents a host or a disk hands back damaged: cut off at any byte, nested absurdly deep, or
+// holding values a host's automation let through. Each restores whole or changes nothing.
+
+using namespace statetest;
+
+namespace
+{
+juce::MemoryBlock frame (const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.size());
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock prefix (const juce::MemoryBlock& blob, size_t size) { return juce::MemoryBlock (blob.getData(), size); }
+
+/** A sound that differs from every program in every value, saved from program 1. */
+juce::MemoryBlock scrambledState()
+{
+    VindraProcessor source;
+    source.applyPreset (1);
+    juce::Random random (17);
+    for (auto* param : source.getParameters())
+        param->setValueNotifyingHost (random.nextFloat());
+    return stateOf (source);
+}
+
+/** Everything a saved state holds (values, program, name, labels), without writing XML, so a
+    table of thousands of restores stays fast. */
+struct Sound
+{
+    std::vector<float> values;
+    Identity identity;
+    bool operator== (const Sound& o) const { return values == o.values && identity == o.identity; }
+};
+
+Sound soundOf (VindraProcessor& p) { return { allValues (p), identityOf (p) }; }
+
+/** A processor at program 2 and what a restore did to it: nothing, or exactly `whole`. */
+struct Target
+{
+    explicit Target (const juce::MemoryBlock& wholeDocument)
+    {
+        VindraProcessor q;
+        restore (q, wholeDocument);
+        whole = soundOf (q);
+        p.applyPreset (2);
+        before = soundOf (p);
+        beforeState = stateOf (p);
+    }
+
+    enum class Outcome { unchanged, whole, mixed };
+
+    Outcome apply (const std::function<void (VindraProcessor&)>& restoreFn)
+    {
+        const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
+        restoreFn (p);
+        const auto after = soundOf (p);
+        if (after == before && p.presetSerial.load() == serial && p.undoHistory.count() == entries)
+            return Outcome::unchanged;
+        const auto outcome = after == whole ? Outcome::whole : Outcome::mixed;
+        restore (p, beforeState);
+        p.undoHistory.clear();
+        return outcome;
+    }
+
+    VindraProcessor p;
+    Sound whole, before;
+    juce::MemoryBlock beforeState;
+};
+
+/** Runs fn on a thread with a 256 KiB stack, as some hosts restore state. */
+void onSmallStack (std::function<void()> fn)
+{
+    pthread_attr_t attr;
+    pthread_attr_init (&attr);
+    pthread_attr_setstacksize (&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ (pthread_create (&thread, &attr, [] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, &fn), 0);
+    pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attr);
+}
+
+juce::File writeTempFile (const juce::String& name, const void* data, size_t size)
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vindra-damaged-" + juce::String ((int) ::getpid()));
+    dir.createDirectory();
+    auto file = dir.getChildFile (name);
+    file.replaceWithData (data, size);
+    return file;
+}
+} // namespace
+
+TEST (SoundDocument, CompleteAndShallowOnly)
+{
+    const std::string params = "<PARAM id=\"a\" value=\"1\"/><PARAM id=\"b\" value=\"2\"/>";
+    auto nested = [] (int levels) { std::string s; for (int i = 0; i < levels; ++i) s += "<x>"; for (int i = 0; i < levels; ++i) s += "</x>"; return s; };
+    struct Case { const char* what; std::string text; bool accepted; };
+    const Case cases[] = {
+        { "a sound", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VINDRA preset=\"1\" namn=\"a &amp; &#229;\">" + params + "</VINDRA>", true },
+        { "empty root", "<VINDRA/>", true },
+        { "comments, instructions and blanks around", "<!-- x --> <?pi x?>\n<VINDRA>" + params + "</VINDRA> <!-- y -->\n", true },
+        { "text and CDATA inside", "<VINDRA>a &lt; b<![CDATA[<<>>]]></VINDRA>", true },
+        { "8 levels", "<VINDRA>" + nested (7) + "</VINDRA>", true },
+        { "9 levels", "<VINDRA>" + nested (8) + "</VINDRA>", false },
+        { "empty", "", false },
+        { "declaration only", "<?xml version=\"1.0\"?>", false },
+        { "cut inside the root tag", "<VINDRA preset=\"1\" namn=\"x\"", false },
+        { "cut after the root tag", "<VINDRA preset=\"1\">" + params, false },
+        { "cut inside a quoted value", "<VINDRA namn=\"x", false },
+        { "cut inside the end tag", "<VINDRA>" + params + "</VINDR", false },
+        { "cut inside a comment", "<VINDRA/><!-- x", false },
+        { "cut inside an instruction", "<?xml version", false },
+        { "text after the root", "<VINDRA/>x", false },
+        { "a second root", "<VINDRA/><VINDRA/>", false },
+        { "text before the root", "x<VINDRA/>", false },
+        { "an end tag too many", "<VINDRA></VINDRA></VINDRA>", false },
+        { "document type", "<!DOCTYPE VINDRA [<!ENTITY e \"<x>\">]><VINDRA>&e;</VINDRA>", false },
+        { "unknown reference", "<VINDRA namn=\"&e;\"/>", false },
+        { "bare ampersand", "<VINDRA>a & b</VINDRA>", false },
+        { "over-long numeric reference", "<VINDRA namn=\"&#12345678;\"/>", false },
+        { "'<' inside a tag", "<VINDRA namn=\"<x>\"/>", false },
+        { "zero byte", std::string ("<VINDRA namn=\"a\0b\"/>", 20), false },
+        // The framework's reader takes the '&' through the next ';' and would see <x> as elements.
+        { "reference hiding markup", "<VINDRA><a x=\"&\"/><c y=\";\">" + nested (20) + "</c></VINDRA>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vn::isCompleteShallowXml (c.text.data(), c.text.size()), c.accepted) << c.what;
+}
+
+TEST (DamagedStates, EveryTruncationRestoresWholeOrChangesNothing)
+{
+    ScopedBank bank (numberedBank (3));
+    const auto blob = scrambledState();
+    const auto text = xmlTextOf (blob);
+    Target target (blob);
+    ASSERT_FALSE (target.whole == target.before);
+
+    // The text cut at every byte, framed with its true length; then the blob itself cut.
+    std::vector<size_t> wholeAt, mixedAt;
+    for (size_t cut = 0; cut <= text.size(); ++cut)
+        switch (target.apply ([&] (VindraProcessor& p) { restore (p, frame (text.substr (0, cut))); }))
+        {
+            case Target::Outcome::whole: wholeAt.push_back (cut); break;
+            case Target::Outcome::mixed: mixedAt.push_back (cut); break;
+            case Target::Outcome::unchanged: break;
+        }
+    EXPECT_EQ (wholeAt, std::vector<size_t> { text.size() });
+    EXPECT_TRUE (mixedAt.empty()) << mixedAt.size() << " cuts gave a mix, the first at " << mixedAt.front();
+
+    wholeAt.clear();
+    for (size_t cut = 0; cut <= blob.getSize(); ++cut)
+        switch (target.apply ([&] (VindraProcessor& p) { restore (p, prefix (blob, cut)); }))
+        {
+            case Target::Outcome::whole: wholeAt.push_back (cut); break;
+            case Target::Outcome::mixed: mixedAt.push_back (cut); break;
+            case Target::Outcome::unchanged: break;
+        }
+    // The text is complete once all of it is there; the final zero byte is not needed.
+    EXPECT_EQ (wholeAt, (std::vector<size_t> { blob.getSize() - 1, blob.getSize() }));
+    EXPECT_TRUE (mixedAt.empty()) << mixedAt.size() << " cuts gave a mix";
+}
+
+TEST (DamagedStates, EveryTruncationOfAUserSoundLoadsWholeOrChangesNothing)
+{
+    ScopedBank bank (numberedBank (3));
+    const auto text = xmlTextOf (scrambledState()); // a user sound file holds the same document
+    const auto file = writeTempFile ("whole.vindra", text.data(), text.size());
+    VindraProcessor reference;
+    reference.loadUserPreset (file);
+    Target target (stateOf (reference));
+
+    int whole = 0, mixed = 0;
+    for (size_t cut = 0; cut < text.size() + 64; cut += 64)
+    {
+        const size_t size = std::min (cut, text.size());
+        const auto cutFile = writeTempFile ("cut.vindra", text.data(), size);
+        const auto outcome = target.apply ([&] (VindraProcessor& p) { p.loadUserPreset (cutFile); });
+        whole += outcome == Target::Outcome::whole;
+        mixed += outcome == Target::Outcome::mixed;
+        EXPECT_EQ (outcome == Target::Outcome::whole, size == text.size()) << size;
+    }
+    EXPECT_EQ (whole, 1);
+    EXPECT_EQ (mixed, 0);
+    file.getParentDirectory().deleteRecursively();
+}
+
+TEST (DamagedStates, DeeplyNestedDocumentsChangeNothingOnASmallStack)
+{
+    ScopedBank bank (numberedBank (3));
+    const auto text = xmlTextOf (scrambledState());
+    const auto rootEnd = text.rfind ("</VINDRA>");
+
+    for (int levels : { 2, 10, 100, 1000, 10000, 30000, 100000 })
+    {
+        SCOPED_TRACE (levels);
+        std::string inner;
+        inner.reserve ((size_t) levels * 7);
+        for (int i = 0; i < levels; ++i)
+            inner += "<x>";
+        for (int i = 0; i < levels; ++i)
+            inner += "</x>";
+        const auto nested = text.substr (0, rootEnd) + inner + text.substr (rootEnd);
+        const auto blob = frame (nested);
+        const auto file = writeTempFile ("nested.vindra", nested.data(), nested.size());
+        const bool shallow = levels + 1 <= vn::maxSoundDocumentDepth;
+
+        VindraProcessor p;
+        p.applyPreset (2);
+        const auto before = stateOf (p);
+        onSmallStack ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
+        EXPECT_EQ (stateOf (p) == before, ! shallow) << "state";
+
+        VindraProcessor q;
+        q.applyPreset (2);
+        onSmallStack ([&] { q.loadUserPreset (file); });
+        EXPECT_EQ (stateOf (q) == before, ! shallow) << "user sound";
+        file.getParentDirectory().deleteRecursively();
+    }
+}
+
+// A host may send NaN or an infinity by automation; the parameter keeps a finite value: NaN the
+// range start (what the engine has always played for it), an infinity the end it points at.
+TEST (FiniteParameters, NonFiniteValuesNeverReachAParameter)
+{
+    ScopedBank bank (numberedBank (3));
+    VindraProcessor p;
+    for (const char* id : { "a_pos", "amp_a", "master", "f1_typ", "m3_mal", "e3_loop", "dl_pingpong" })
+        for (const float v : { std::nanf (""), INFINITY, -INFINITY })
+        {
+            SCOPED_TRACE (juce::String (id) + " " + juce::String (v));
+            auto* param = p.apvts.getParameter (id);
+            param->setValueNotifyingHost (0.5f);
+            param->setValueNotifyingHost (v);
+            const auto& range = param->getNormalisableRange();
+            EXPECT_EQ (param->getValue(), v > 0.0f ? 1.0f : 0.0f);
+            EXPECT_EQ (plain (p, id), v > 0.0f ? range.end : range.start);
+        }
+    const auto state = xmlTextOf (stateOf (p));
+    EXPECT_EQ (state.find ("nan"), std::string::npos);
+    EXPECT_EQ (state.find ("inf"), std::string::npos);
+
+    VindraProcessor q;
+    restore (q, stateOf (p));
+    EXPECT_EQ (stateOf (q), stateOf (p));
+}
