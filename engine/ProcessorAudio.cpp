@@ -31,13 +31,12 @@ void VindraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 
     const auto time = vn::readHostTime (getPlayHead());
-    // A stopped transport leaves the position where it stands for the whole block.
-    const double beatsPerSample = time.rolling ? time.bpm / 60.0 / (double) synth.sampleRate : 0.0;
+    const double beatsPerSample = time.bpm / 60.0 / (double) synth.sampleRate;
 
     vn::walkBlock (midi, n, maxChunk,
                    [&] (int start, int length)
                    {
-                       synth.process (params, time.bpm, time.ppq + start * beatsPerSample, buffer, start, length, time.rolling);
+                       synth.process (params, time.bpm, time.ppq + start * beatsPerSample, buffer, start, length);
                    },
                    handle);
 
