@@ -12,10 +12,11 @@ struct HostTime
 {
     double bpm = 124.0; // 30..300
     double ppq = 0.0;   // quarter notes at the block's first sample
+    bool rolling = false; // the transport plays: the position moves on through the block
 };
 
-/** Tempo and position of the block; each value falls back to its default on its own when the
-    host gives none (or a non-finite one), and the tempo is clamped to 30..300. */
+/** Tempo, position and transport state of the block; each value falls back to its default on its
+    own when the host gives none (or a non-finite one), and the tempo is clamped to 30..300. */
 inline HostTime readHostTime (juce::AudioPlayHead* playHead)
 {
     HostTime t;
@@ -26,6 +27,7 @@ inline HostTime readHostTime (juce::AudioPlayHead* playHead)
                 t.bpm = *bpm;
             if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
                 t.ppq = *ppq;
+            t.rolling = position->getIsPlaying();
         }
     t.bpm = juce::jlimit (30.0, 300.0, t.bpm);
     return t;

@@ -31,12 +31,13 @@ void VindraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 
     const auto time = vn::readHostTime (getPlayHead());
-    const double beatsPerSample = time.bpm / 60.0 / (double) synth.sampleRate;
+    // A stopped transport leaves the position where it stands for the whole block.
+    const double beatsPerSample = time.rolling ? time.bpm / 60.0 / (double) synth.sampleRate : 0.0;
 
     vn::walkBlock (midi, n, maxChunk,
                    [&] (int start, int length)
                    {
-                       synth.process (params, time.bpm, time.ppq + start * beatsPerSample, buffer, start, length);
+                       synth.process (params, time.bpm, time.ppq + start * beatsPerSample, buffer, start, length, time.rolling);
                    },
                    handle);
 

@@ -10,6 +10,16 @@
 
 namespace vn
 {
+namespace
+{
+/** Host samples per control slice: about 1.3 ms (64 at 48 kHz, 48 at 44.1 kHz), and a whole
+    number of the voices' 16-host-sample control sub-blocks. */
+int controlSliceLength (float hostRate) noexcept
+{
+    return 16 * std::max (1, (int) (hostRate * (4.0f / 48000.0f)));
+}
+} // namespace
+
 bool isGlobalSource (const Params& p, int source) noexcept
 {
     switch (source)
@@ -45,9 +55,12 @@ void Synth::prepare (double hostRate, int maxChunk)
     oversampler.reset();
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing ((size_t) maxChunk);
+    // The engine works in control slices of at most this many samples: the global sources are
+    // evaluated once per slice, so they move on at the same moments whatever the host's block.
+    const int slice = std::min (maxChunk, controlSliceLength (sampleRate));
+    oversampler->initProcessing ((size_t) slice);
 
-    workBuffer.setSize (2, maxChunk, false, false, true);
+    workBuffer.setSize (2, slice, false, false, true);
     if (frame == nullptr)
         frame = std::make_unique<VoiceFrame>();
 
@@ -66,6 +79,7 @@ void Synth::prepare (double hostRate, int maxChunk)
         v.note = -1;
     }
 
+    dcBlocker.prepare (sampleRate);
     fx.prepare (sampleRate);
 
     globalLfoPhase[0] = globalLfoPhase[1] = 0.0f;
@@ -181,21 +195,41 @@ void Synth::updateGlobalLfos (const Params& p, double ppq, int n, float* sources
     }
 }
 
-void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n) noexcept
+void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+                     bool rolling) noexcept
 {
     if (! ready || n <= 0)
         return;
 
-    // A longer chunk than the buffers were built for is rendered as several.
+    // Slices of at most the work buffer's length, also cut where a step of the sequencer begins
+    // so that the step is heard on time.
     const int capacity = workBuffer.getNumSamples();
-    if (n > capacity)
+    const double beatsPerSample = rolling ? bpm / 60.0 / (double) sampleRate : 0.0;
+    const double beatsPerStep = stepBeats (p.steg_takt);
+    float peak = 0.0f;
+    int count = 0;
+    for (int done = 0; done < n;)
     {
-        const double beatsPerSample = bpm / 60.0 / (double) sampleRate;
-        for (int done = 0; done < n; done += capacity)
-            process (p, bpm, ppq + done * beatsPerSample, out, start + done, std::min (capacity, n - done));
-        return;
+        const double position = ppq + done * beatsPerSample;
+        const double toNextStep = (std::floor (position / beatsPerStep) + 1.0) * beatsPerStep - position;
+        int len = std::min (capacity, n - done);
+        const double samplesToNextStep = rolling ? std::ceil (toNextStep / beatsPerSample) : (double) len;
+        if (samplesToNextStep < (double) len)
+            len = std::max (1, (int) samplesToNextStep);
+
+        int rendered = 0;
+        peak = std::max (peak, processSlice (p, bpm, position, out, start + done, len, rendered));
+        count = std::max (count, rendered);
+        done += len;
     }
 
+    voiceCount.store (count);
+    meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
+}
+
+float Synth::processSlice (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+                           int& voicesRendered) noexcept
+{
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
@@ -220,17 +254,16 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
         if (v.amp.state != envState::idle)
             sounding[count++] = &v;
     renderVoices (p, sounding, count, *bank, sources, bpm, upL, upR, upSamples);
-    voiceCount.store (count);
+    voicesRendered = count;
 
     oversampler->processSamplesDown (hostBlock);
+    dcBlocker.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
 
     float sums[numModDestinations];
     effectMixSums (p, sources, sums);
 
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
-    const float peak = fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),
-                                   out.getWritePointer (0, start), outR, n);
-
-    meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
+    return fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),
+                       out.getWritePointer (0, start), outR, n);
 }
 } // namespace vn

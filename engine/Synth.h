@@ -8,7 +8,9 @@
 //  2. walkBlock (engine/HostBlock.h) cuts the block into chunks that end at each MIDI event and
 //     fit the prepared size; events go to Synth::handleMidi (engine/SynthMidi.cpp: notes,
 //     voice allocation, controllers) between chunks.
-//  3. Synth::process (engine/Synth.cpp), per chunk: the global sources (macros, wheel,
+//  3. Synth::process (engine/Synth.cpp) cuts each chunk into control slices of about 1.3 ms (64
+//     samples at 48 kHz), also cut where a sequencer step begins, so global modulation moves at
+//     the same moments whatever the host block. Per slice: the global sources (macros, wheel,
 //     pressure, step sequencer, global LFOs), then 2x oversampling up (juce::dsp::Oversampling).
 //  4. Synth::renderVoices (engine/VoiceRender.cpp, frame in engine/VoiceFrame.h) renders every
 //     sounding voice at the oversampled rate, in control sub-blocks of 32 samples, stage by
@@ -18,13 +20,16 @@
 //     (engine/FilterLanes.*, kernels in engine/FilterLaneKernels.h; the comb per voice in
 //     engine/Filter.*); then drive (engine/Drive.cpp), amplitude envelope
 //     (engine/OscAmpEnvelope.*), level and pan per voice.
-//  5. Back in Synth::process: oversampling down, then FxChain::process (engine/Effects.*) at the
-//     host rate: chorus, delay, reverb, width, master gain and the look-ahead limiter, written
-//     straight into the host buffer (a mono host gets the left channel at 0.7 in step 1's file).
+//  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
+//     FxChain::process (engine/Effects.*) at the host rate: chorus (engine/FxChorus.*), tape
+//     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the
+//     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
+//     host gets the left channel at 0.7 in step 1's file).
 //
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
 
 #include "core/Params.h"
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/TableBank.h"
 #include "engine/Voice.h"
@@ -95,14 +100,18 @@ struct Synth
     float globalLfoPrev[2] = {};
     uint32_t globalLfoRng[2] = { 11, 22 };
     float stepSmooth = 0.0f;
+    fx::DcBlocker dcBlocker; // where the voices' sum meets the effects
     FxChain fx;
     std::unique_ptr<VoiceFrame> frame; // the voices' working space, built by prepare
 
     /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
     void prepare (double hostRate, int maxChunk);
 
-    /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present). */
-    void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
+    /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present),
+        in control slices of about 1.3 ms; the meter and the voice count are published once per call.
+        `ppq` is the position of the first sample; it moves on through the call only while `rolling`. */
+    void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                  bool rolling = true) noexcept;
 
     /** Interprets one MIDI message between chunks; malformed messages are ignored. */
     void handleMidi (const Params& p, const uint8_t* data, int size) noexcept;
@@ -129,6 +138,8 @@ struct Synth
 private:
     int pickPolyVoice (const Params& p, int note) const noexcept;
     void releaseVoice (Voice& v) noexcept;
+    float processSlice (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+                        int& voicesRendered) noexcept;
     void updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept;
     void updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept;
 };

@@ -227,6 +227,8 @@ public:
         lv2_atom_forge_long (&forge, (int64_t) std::floor (beat / 4.0));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
         lv2_atom_forge_float (&forge, (float) (beat - 4.0 * std::floor (beat / 4.0)));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat)); // the position the wrapper reads
+        lv2_atom_forge_double (&forge, beat);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, rolling ? 1.0f : 0.0f);
         lv2_atom_forge_pop (&forge, &frame);
@@ -318,4 +320,26 @@ private:
     std::vector<float> audio[2];
     std::vector<uint64_t> atomIn, atomOut;
 };
+/** The URID features a state save or restore needs. */
+inline const LV2_Feature* const* stateFeatures()
+{
+    static LV2_Feature map { LV2_URID__map, &UridMap::get().mapFeature };
+    static LV2_Feature unmap { LV2_URID__unmap, &UridMap::get().unmapFeature };
+    static const LV2_Feature* features[] { &map, &unmap, nullptr };
+    return features;
+}
+
+/** Restores a preset listed in the bundle into the instance, as a host's program menu does. */
+inline bool restorePreset (Instance& instance, const std::string& uri)
+{
+    auto& w = World::get();
+    LilvNode* node = w.uri (uri.c_str());
+    LilvState* state = lilv_state_new_from_world (w.world, &UridMap::get().mapFeature, node);
+    lilv_node_free (node);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, instance.raw(), nullptr, nullptr, 0, stateFeatures());
+    lilv_state_free (state);
+    return true;
+}
 } // namespace host

@@ -1,6 +1,7 @@
 // What a note sounds like through a real LV2 host: pitch, level, unison partials and stereo
 // spread, the phase-modulation nulls of the hub and of B -> A, and noise.
 
+#include "HostPatches.h"
 #include "LilvHost.h"
 #include "test_sound_analysis.h"
 
@@ -13,26 +14,6 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-/** One clean oscillator: chamber A playing the pure-sine frame of HALVSINUS, nothing else. */
-std::map<std::string, float> neutralPatch()
-{
-    std::map<std::string, float> p {
-        { "a_tab", 19 }, { "a_pos", 0 }, { "a_vrid", 0 }, { "a_vridm", 0 }, { "a_okt", 0 }, { "a_semi", 0 }, { "a_fin", 0 },
-        { "a_niva", 1 }, { "a_uni", 1 }, { "a_det", 0 }, { "a_sprid", 0.5f },
-        { "b_tab", 19 }, { "b_pos", 0 }, { "b_vrid", 0 }, { "b_okt", 0 }, { "b_semi", 0 }, { "b_fin", 0 }, { "b_niva", 0 },
-        { "b_uni", 1 }, { "nav_kvot", 3 }, { "nav_a", 0 }, { "nav_b", 0 }, { "b_till_a", 0 }, { "brus", 0 },
-        { "f1_typ", 0 }, { "f2_typ", 0 }, { "rutt", 0 }, { "driv_typ", 0 }, { "driv", 0 },
-        { "amp_a", 0.0005f }, { "amp_d", 0.1f }, { "amp_s", 1 }, { "amp_r", 0.005f }, { "niva", 1 }, { "anslag", 0 },
-        { "ch_mix", 0 }, { "dl_mix", 0 }, { "rv_mix", 0 }, { "bredd", 1 }, { "master", 0 }, { "glid", 0 },
-        { "rostlage", 0 }, { "poly", 16 }, { "bojning", 2 },
-    };
-    for (int s = 1; s <= 16; ++s)
-        p["m" + std::to_string (s) + "_mangd"] = 0.0f;
-    for (int m = 1; m <= 8; ++m)
-        p["makro" + std::to_string (m)] = 0.0f;
-    return p;
-}
 
 /** Plays one note with the patch and returns `seconds` of both channels after a settling time. */
 struct Take
@@ -63,7 +44,7 @@ double dB (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1e-12)); }
 
 TEST (Sound, NeutralA4IsA440SineAtItsLevel)
 {
-    const auto t = play (neutralPatch(), 69, 1.0);
+    const auto t = play (patches::neutral(), 69, 1.0);
     ASSERT_FALSE (t.left.empty());
     EXPECT_NEAR (analysis::zeroCrossingHz (t.left, 48000.0), 440.0, 0.05);
     EXPECT_NEAR (analysis::zeroCrossingHz (t.right, 48000.0), 440.0, 0.05);
@@ -87,7 +68,7 @@ TEST (Sound, OctaveAndFineTuningMoveThePitch)
     };
     for (const auto& c : cases)
     {
-        auto patch = neutralPatch();
+        auto patch = patches::neutral();
         patch["a_okt"] = c.okt;
         patch["a_semi"] = c.semi;
         patch["a_fin"] = c.fin;
@@ -100,7 +81,7 @@ TEST (Sound, UnisonGivesTheUnevenDetunedPartialsSpreadAcrossTheField)
 {
     // Three oscillators at full detune: -0.6, 0 and +0.6 x (1 + 0.13 sin 4.6) semitones; full
     // spread puts the lowest hard left, the middle in the centre and the highest hard right.
-    auto patch = neutralPatch();
+    auto patch = patches::neutral();
     patch["a_uni"] = 3;
     patch["a_det"] = 1;
     patch["a_sprid"] = 1;
@@ -133,7 +114,7 @@ TEST (Sound, HubPhaseModulationNullsTheCarrier)
     // Hub at 3 x the note; depth in cycles 2.5 nav_a^2, i.e. an index of 2 pi 2.5 nav_a^2 radians.
     // The carrier follows J0 of that index and vanishes at its first zero, 2.404826.
     const double nullAmount = std::sqrt (2.404826 / (2.0 * pi * 2.5));
-    auto patch = neutralPatch();
+    auto patch = patches::neutral();
     const auto dry = analysis::Spectrum (play (patch, 69, 1.0).left, 48000.0).at (440.0);
     ASSERT_GT (dry, 0.5);
 
@@ -148,7 +129,7 @@ TEST (Sound, HubPhaseModulationNullsTheCarrier)
     EXPECT_NEAR (partial.at (440.0) / dry, std::abs (analysis::besselJ0 (index)), 0.02);
 
     // Chamber B is modulated by its own depth: B heard alone, A silent.
-    patch = neutralPatch();
+    patch = patches::neutral();
     patch["a_niva"] = 0;
     patch["b_niva"] = 1;
     patch["nav_b"] = (float) nullAmount;
@@ -161,7 +142,7 @@ TEST (Sound, ChamberBModulatesAEvenWhenSilent)
 {
     // B a fifth up at level 0 still runs; its output (0.9 peak) moves A's phase by 2 x^2 cycles per
     // unit, so the index is 2 pi x 2 x^2 x 0.9 and the carrier nulls at J0's first zero.
-    auto patch = neutralPatch();
+    auto patch = patches::neutral();
     patch["b_semi"] = 7;
     const double dry = analysis::Spectrum (play (patch, 69, 1.0).left, 48000.0).at (440.0);
     const double x = std::sqrt (2.404826 / (2.0 * pi * 2.0 * 0.9));
@@ -175,7 +156,7 @@ TEST (Sound, ChamberBModulatesAEvenWhenSilent)
 
 TEST (Sound, NoiseIsHeardWhenBrusIsUp)
 {
-    auto patch = neutralPatch();
+    auto patch = patches::neutral();
     patch["a_niva"] = 0;
     const auto silent = play (patch, 60, 0.5);
     EXPECT_LT (analysis::rms (silent.left), 1e-6);
@@ -196,7 +177,7 @@ TEST (Sound, NoiseIsHeardWhenBrusIsUp)
 
 TEST (Sound, HighSawsHaveNoAliasing)
 {
-    auto patch = neutralPatch();
+    auto patch = patches::neutral();
     patch["a_tab"] = 1; // SÅGBLAD, frame 0: a sawtooth
     for (double rate : { 44100.0, 48000.0 })
         for (int note = 96; note <= 116; ++note)

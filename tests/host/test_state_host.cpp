@@ -49,14 +49,6 @@ std::vector<Preset> listPresets()
     return out;
 }
 
-const LV2_Feature* const* stateFeatures()
-{
-    static LV2_Feature map { LV2_URID__map, &host::UridMap::get().mapFeature };
-    static LV2_Feature unmap { LV2_URID__unmap, &host::UridMap::get().unmapFeature };
-    static const LV2_Feature* features[] { &map, &unmap, nullptr };
-    return features;
-}
-
 /** What the plug-in stores when the host saves it: key URI -> value text. */
 std::map<std::string, std::string> saveProperties (host::Instance& instance)
 {
@@ -71,7 +63,7 @@ std::map<std::string, std::string> saveProperties (host::Instance& instance)
         out[host::UridMap::get().unmap (key)] = std::string (text, strnlen (text, size));
         return LV2_STATE_SUCCESS;
     };
-    iface->save (lilv_instance_get_handle (instance.raw()), store, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, stateFeatures());
+    iface->save (lilv_instance_get_handle (instance.raw()), store, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host::stateFeatures());
     return stored;
 }
 
@@ -149,18 +141,7 @@ double storedValue (const std::string& xml, const std::string& id)
     return at == std::string::npos ? std::nan ("") : std::stod (xml.substr (at + key.size()));
 }
 
-bool restorePreset (host::Instance& instance, const std::string& uri)
-{
-    auto& w = host::World::get();
-    LilvNode* node = w.uri (uri.c_str());
-    LilvState* state = lilv_state_new_from_world (w.world, &host::UridMap::get().mapFeature, node);
-    lilv_node_free (node);
-    if (state == nullptr)
-        return false;
-    lilv_state_restore (state, instance.raw(), nullptr, nullptr, 0, stateFeatures());
-    lilv_state_free (state);
-    return true;
-}
+using host::restorePreset;
 
 /** Equality of two saved states, reporting only the neighbourhood of the first difference. */
 ::testing::AssertionResult sameState (const std::string& a, const std::string& b)
@@ -179,9 +160,9 @@ void transfer (host::Instance& from, host::Instance& to)
 {
     auto& w = host::World::get();
     LilvState* state = lilv_state_new_from_instance (w.plugin, from.raw(), &host::UridMap::get().mapFeature, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, stateFeatures());
+                                                     nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host::stateFeatures());
     ASSERT_NE (state, nullptr);
-    lilv_state_restore (state, to.raw(), nullptr, nullptr, 0, stateFeatures());
+    lilv_state_restore (state, to.raw(), nullptr, nullptr, 0, host::stateFeatures());
     lilv_state_free (state);
 }
 } // namespace
@@ -214,7 +195,7 @@ TEST (StateHost, PresetsAreTheProgramsInOrder)
         SCOPED_TRACE (p.uri);
         ASSERT_EQ (p.number, (int) i + 1);
         EXPECT_FALSE (p.label.empty());
-        ASSERT_TRUE (restorePreset (instance, p.uri));
+        ASSERT_TRUE (host::restorePreset (instance, p.uri));
         const auto xml = stateXml (instance);
         EXPECT_EQ (rootAttribute (xml, "preset"), std::to_string (p.number - 1));
         EXPECT_EQ (rootAttribute (xml, "namn"), p.label);
@@ -227,7 +208,7 @@ TEST (StateHost, StateMovesToAFreshInstanceByteForByte)
     ASSERT_TRUE (source.valid());
     const auto presets = listPresets();
     if (! presets.empty())
-        ASSERT_TRUE (restorePreset (source, presets[presets.size() / 2].uri));
+        ASSERT_TRUE (host::restorePreset (source, presets[presets.size() / 2].uri));
     source.setParameter ("brus", 0.37f);
     source.setParameter ("amp_r", 1.234567f);
     source.setParameter ("master", -7.3f);
@@ -259,7 +240,7 @@ TEST (StateHost, TwoInstancesStayIndependent)
     const auto before = savedText (b);
     const auto presets = listPresets();
     if (! presets.empty())
-        ASSERT_TRUE (restorePreset (a, presets[10].uri));
+        ASSERT_TRUE (host::restorePreset (a, presets[10].uri));
     a.setParameter ("rv_mix", 0.5f);
     a.run (64);
     b.run (64);

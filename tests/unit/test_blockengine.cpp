@@ -16,6 +16,7 @@ struct FakePlayHead : juce::AudioPlayHead
 {
     bool hasPosition = true;
     juce::Optional<double> bpm, ppq;
+    bool playing = true;
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -24,6 +25,7 @@ struct FakePlayHead : juce::AudioPlayHead
         PositionInfo info;
         info.setBpm (bpm);
         info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
         return info;
     }
 };
@@ -104,11 +106,12 @@ TEST_F (BlockEngine, HostTempoAndPositionDefaultsAndClamps)
     }
 }
 
-TEST_F (BlockEngine, EachChunkRunsAtTheHostPositionOfItsFirstSample)
+TEST_F (BlockEngine, EachSliceRunsAtTheHostPositionOfItsFirstSample)
 {
-    // 1/32 steps (0.125 beats) at 60 BPM and 48 kHz: one step per 6000 samples. A block of
-    // 12,288 samples from ppq 0 cut into chunks of 4096 ends on a chunk starting at 8192,
-    // i.e. beat 0.1707: step 1.
+    // 1/32 steps (0.125 beats) at 60 BPM and 48 kHz: one step per 6000 samples. However the host
+    // cuts the block, the engine works in slices of 64 samples that also break where a step
+    // begins: a block of 12,288 samples from ppq 0 ends on a slice starting at 12,256, i.e.
+    // beat 0.2553: step 2.
     VindraProcessor proc;
     proc.apvts.getParameter ("steg_takt")->setValueNotifyingHost (0.0f);
     proc.prepareToPlay (48000.0, 4096);
@@ -119,12 +122,31 @@ TEST_F (BlockEngine, EachChunkRunsAtTheHostPositionOfItsFirstSample)
     juce::AudioBuffer<float> buffer (2, 12288);
     juce::MidiBuffer midi;
     proc.processBlock (buffer, midi);
-    EXPECT_EQ (proc.synth.stepIndex.load(), 1);
+    EXPECT_EQ (proc.synth.stepIndex.load(), 2);
 
-    head.bpm = 20.0; // clamped to 30: the last chunk starts at beat 0.0853, still step 0
+    head.bpm = 20.0; // clamped to 30: a step lasts 12,000 samples; the last slice starts at beat 0.1277, step 1
     proc.processBlock (buffer, midi);
-    EXPECT_EQ (proc.synth.stepIndex.load(), 0);
+    EXPECT_EQ (proc.synth.stepIndex.load(), 1);
     proc.setPlayHead (nullptr);
+}
+
+TEST_F (BlockEngine, AStepStartsOnItsSampleWithinALongChunk)
+{
+    // 1/16 steps at 120 BPM: step 1 begins at sample 6000. One 8192-sample chunk from ppq 0 with
+    // the sequencer gating VOLYM: silent up to that sample, sounding from it (plus the limiter's 64).
+    auto s = vt::preparedSynth (48000.0, 8192);
+    auto p = vt::quickParams();
+    p.steg_takt = 2;
+    p.steg_len = 2;
+    p.steg_glid = 0.0f;
+    p.steg[0] = -1.0f;
+    p.steg[1] = 0.0f;
+    p.slot[0] = { 5, 19, 1.0f }; // STEGVERK -> VOLYM
+    vt::noteOn (*s, p, 69);
+    juce::AudioBuffer<float> out (2, 8192);
+    s->process (p, 120.0, 0.0, out, 0, 8192);
+    EXPECT_LT (out.getMagnitude (0, 0, 6000 + 64), 1e-3f);
+    EXPECT_GT (out.getMagnitude (0, 6000 + 64, 200), 0.05f);
 }
 
 TEST_F (BlockEngine, StepIndexFollowsThePosition)
@@ -182,10 +204,10 @@ TEST_F (BlockEngine, SyncedGlobalLfoStandsStillWithTheTransport)
     p.lfo[0].synk = 7; // one beat
     juce::AudioBuffer<float> out (2, 256);
     for (int i = 0; i < 50; ++i)
-        s->process (p, 120.0, 2.25, out, 0, 256);
+        s->process (p, 120.0, 2.25, out, 0, 256, false);
     EXPECT_EQ (s->globalLfoPhase[0], 0.25f);
     EXPECT_EQ (s->globalLfoValue[0], 0.0f) << "a position that does not move never wraps";
-    s->process (p, 120.0, 3.1, out, 0, 256);
+    s->process (p, 120.0, 3.1, out, 0, 256, false);
     EXPECT_NE (s->globalLfoValue[0], 0.0f) << "moving on past the beat wraps the phase and draws";
 }
 

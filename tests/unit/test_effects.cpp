@@ -1,4 +1,5 @@
 #include "core/ParamLayout.h"
+#include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +101,13 @@ TEST (FxChainPrepare, RingsAreThePowerOfTwoAboveEachLongestDelay)
         vn::FxChain fx;
         fx.prepare (c.sr);
         SCOPED_TRACE (c.sr);
-        EXPECT_EQ (fx.chorusRing[1].buf.size(), c.chorus);
-        EXPECT_EQ (fx.delayRing[0].buf.size(), c.delay);
-        EXPECT_EQ (fx.reverbLine[7].buf.size(), c.reverb);
-        EXPECT_EQ (fx.predelay.buf.size(), c.pre);
-        EXPECT_EQ (fx.delayRing[1].mask, c.delay - 1);
-        EXPECT_FLOAT_EQ (fx.ceiling, ceilingLevel);
-        EXPECT_FLOAT_EQ (fx.limGain, 1.0f);
+        EXPECT_EQ (fx.chorus.ring[1].buf.size(), c.chorus);
+        EXPECT_EQ (fx.delay.ring[0].buf.size(), c.delay);
+        EXPECT_EQ (fx.reverb.line[7].buf.size(), c.reverb);
+        EXPECT_EQ (fx.reverb.predelay.buf.size(), c.pre);
+        EXPECT_EQ (fx.delay.ring[1].mask, c.delay - 1);
+        EXPECT_FLOAT_EQ (fx.limiter.ceiling, ceilingLevel);
+        EXPECT_FLOAT_EQ (fx.limiter.gain, 1.0f);
     }
 }
 
@@ -127,11 +128,11 @@ TEST (FxDelay, TimeAtTempoInSamples)
     {
         SCOPED_TRACE (c.division);
         ASSERT_GE (delayIndex (c.division), 0);
-        EXPECT_NEAR (vn::FxChain::delaySamples (delayIndex (c.division), c.bpm, c.sr), c.samples, 0.002);
+        EXPECT_NEAR (vn::fx::TapeDelay::delaySamples (delayIndex (c.division), c.bpm, c.sr), c.samples, 0.002);
     }
     // Out-of-range choices take the nearest table entry.
-    EXPECT_EQ (vn::FxChain::delaySamples (-3, 120.0, 48000.0f), vn::FxChain::delaySamples (0, 120.0, 48000.0f));
-    EXPECT_EQ (vn::FxChain::delaySamples (40, 120.0, 48000.0f), vn::FxChain::delaySamples (6, 120.0, 48000.0f));
+    EXPECT_EQ (vn::fx::TapeDelay::delaySamples (-3, 120.0, 48000.0f), vn::fx::TapeDelay::delaySamples (0, 120.0, 48000.0f));
+    EXPECT_EQ (vn::fx::TapeDelay::delaySamples (40, 120.0, 48000.0f), vn::fx::TapeDelay::delaySamples (6, 120.0, 48000.0f));
 }
 
 TEST (FxDelay, EchoArrivesAfterTheDelayTime)
@@ -276,12 +277,12 @@ TEST (FxDelay, EchoLongerThanTheTailPlaysOutAfterTheMixDrops)
 
         // Let everything play out until the delay stops.
         int waited = 0;
-        while (fx.delayTail > 0 && waited < 200 * 48000)
+        while (fx.delay.tail > 0 && waited < 200 * 48000)
         {
             render (fx, p, silence (48000), bpm);
             waited += 48000;
         }
-        ASSERT_EQ (fx.delayTail, 0);
+        ASSERT_EQ (fx.delay.tail, 0);
 
         p.dl_mix = 1.0f;
         const auto reopened = render (fx, p, silence (2 * dt), bpm);
@@ -291,10 +292,10 @@ TEST (FxDelay, EchoLongerThanTheTailPlaysOutAfterTheMixDrops)
 
 TEST (FxDelay, TailCoversTheLongestDelay)
 {
-    EXPECT_EQ (vn::FxChain::delayTailLength (24000.0f, 48000.0f), 48000);
-    EXPECT_EQ (vn::FxChain::delayTailLength (5512.5f, 44100.0f), 44100);
-    EXPECT_GT (vn::FxChain::delayTailLength (144000.0f, 48000.0f), 144001);
-    EXPECT_GT (vn::FxChain::delayTailLength (576000.0f, 192000.0f), 576001);
+    EXPECT_EQ (vn::fx::TapeDelay::delayTailLength (24000.0f, 48000.0f), 48000);
+    EXPECT_EQ (vn::fx::TapeDelay::delayTailLength (5512.5f, 44100.0f), 44100);
+    EXPECT_GT (vn::fx::TapeDelay::delayTailLength (144000.0f, 48000.0f), 144001);
+    EXPECT_GT (vn::fx::TapeDelay::delayTailLength (576000.0f, 192000.0f), 576001);
 }
 
 //==============================================================================
@@ -346,18 +347,18 @@ TEST (FxTails, ReverbStopsAfterTwoSilentSecondsAndKeepsItsLines)
     p.rv_mix = 0.0f;
 
     int waited = 0;
-    while (fx.reverbTail > 0 && waited < 60 * 48000)
+    while (fx.reverb.tail > 0 && waited < 60 * 48000)
     {
         render (fx, p, silence (4800));
         waited += 4800;
     }
-    ASSERT_EQ (fx.reverbTail, 0);
+    ASSERT_EQ (fx.reverb.tail, 0);
     EXPECT_GE (waited, 2 * 48000);
 
-    const auto write = fx.reverbLine[3].write;
+    const auto write = fx.reverb.line[3].write;
     const auto in = noise (3000, 0.5f, 7);
     const auto out = render (fx, p, in);
-    EXPECT_EQ (fx.reverbLine[3].write, write) << "a stopped reverb leaves its lines alone";
+    EXPECT_EQ (fx.reverb.line[3].write, write) << "a stopped reverb leaves its lines alone";
     for (int i = lookAhead; i < 3000; ++i)
         ASSERT_NEAR (out.L[(size_t) i], in.L[(size_t) (i - lookAhead)], 1e-6f);
 }
@@ -629,5 +630,84 @@ TEST (FxChainRobustness, AnyRateAndChunkLengthStaysFiniteAndBounded)
                 ASSERT_LE (std::max (std::abs (out.L[i]), std::abs (out.R[i])), ceilingLevel) << i;
             }
         }
+}
+
+//==============================================================================
+/** Gain of the blocker for a sine at hz, measured over whole cycles after it has settled. */
+double dcBlockerGainDb (float sr, double hz)
+{
+    vn::fx::DcBlocker dc;
+    dc.prepare (sr);
+    const int settle = (int) sr / 2, cycles = std::max (4, (int) (hz * 0.2)), n = (int) std::lround (cycles * sr / hz);
+    std::vector<float> L ((size_t) (settle + n)), R (L.size());
+    for (size_t i = 0; i < L.size(); ++i)
+        L[i] = R[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) i / sr);
+    dc.process (L.data(), R.data(), (int) L.size());
+    double re = 0.0, im = 0.0;
+    for (int i = settle; i < settle + n; ++i)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz * (double) i / sr;
+        re += L[(size_t) i] * std::sin (w);
+        im += L[(size_t) i] * std::cos (w);
+    }
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / n);
+}
+
+TEST (FxDcBlocker, PassesTwentyHertzAndUpWithinATenthOfADecibel)
+{
+    for (float sr : { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+        for (double hz = 20.0; hz < std::min (20000.0, 0.45 * sr); hz *= std::pow (2.0, 1.0 / 3.0))
+        {
+            SCOPED_TRACE (juce::String (sr) + " Hz rate, " + juce::String (hz) + " Hz");
+            const double db = dcBlockerGainDb (sr, hz);
+            EXPECT_GT (db, -0.1);
+            EXPECT_LT (db, 0.01);
+        }
+    EXPECT_NEAR (dcBlockerGainDb (48000.0f, 7.0), -3.01, 0.05) << "the corner";
+}
+
+TEST (FxDcBlocker, TakesAnOffsetOffBothChannelsAndStartsCleanAfterReset)
+{
+    vn::fx::DcBlocker dc;
+    dc.prepare (48000.0f);
+    const int n = 48000;
+    std::vector<float> L ((size_t) n), R ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float tone = 0.3f * std::sin (0.05f * (float) i);
+        L[(size_t) i] = 0.25f + tone;
+        R[(size_t) i] = -0.25f + tone;
+    }
+    const auto in = L;
+    dc.process (L.data(), R.data(), n);
+    double meanL = 0.0, meanR = 0.0;
+    for (int i = n / 2; i < n; ++i)
+    {
+        meanL += L[(size_t) i];
+        meanR += R[(size_t) i];
+    }
+    EXPECT_LT (std::abs (meanL / (n / 2)), 1e-5) << "-100 dB";
+    EXPECT_LT (std::abs (meanR / (n / 2)), 1e-5);
+    // The step of -0.25 at the start swings back: no quarter second holds 5 % of it (the tone
+    // averages out to well under that).
+    double worst = 0.0, sum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        sum += R[(size_t) i];
+        if (i >= 12000)
+            sum -= R[(size_t) (i - 12000)];
+        worst = std::max (worst, std::abs (sum / 12000.0));
+    }
+    EXPECT_LT (worst, 0.05 * 0.25);
+
+    dc.reset();
+    vn::fx::DcBlocker fresh;
+    fresh.prepare (48000.0f);
+    auto again = in, first = in;
+    std::vector<float> right ((size_t) n, 0.0f), silent ((size_t) n, 0.0f);
+    dc.process (again.data(), right.data(), 100);
+    fresh.process (first.data(), silent.data(), 100);
+    EXPECT_EQ (again, first) << "no memory of the earlier signal";
+    EXPECT_EQ (right[50], 0.0f);
 }
 } // namespace

@@ -41,7 +41,9 @@ TEST (FactorySounds, EveryProgramIsAudibleFiniteAndUnderTheCeiling)
         }
         EXPECT_TRUE (finite);
         EXPECT_LE (peak, ceiling + 1e-6f);
-        EXPECT_GT (peak, 0.01f); // -40 dBFS
+        // -50 dBFS: DC no longer reaches the output, and two FX programs ("Isig Kondensor",
+        // "Dammig Fläkt 2") drew most of their level from an offset; they peak near -46 dBFS.
+        EXPECT_GT (peak, 0.00316f);
         quietest = std::min (quietest, peak);
 
         juce::MidiBuffer stop;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Params.h"
+#include "engine/Ring.h"
+
+namespace vn::fx
+{
+/** Eight-line feedback reverb behind a 12 ms predelay: the lines are mixed by a Householder
+    reflection, damped and fed back; even lines feed the left output, odd lines the right. Keeps
+    running until its mix is down and its output has been silent for two seconds. */
+struct Reverb
+{
+    static constexpr int numLines = 8;
+
+    Ring line[numLines];
+    Ring predelay;
+    float damp[numLines] = {}; // state of each line's damping low-pass
+    int tail = 0;              // samples the reverb keeps running after it has fallen silent
+    float sampleRate = 48000.0f;
+
+    /** Sizes the lines for the rate and clears them. Allocates: not for the audio thread. */
+    void prepare (float sampleRate);
+
+    /** Empties the lines and the predelay; the damping states and the tail run on. */
+    void reset() noexcept;
+
+    /** Per chunk: line lengths, feedback and damping from size and damping, and the mix (0..1,
+        modulation included). */
+    void set (const Params& p, float mix) noexcept;
+
+    /** Works on L and R in place. */
+    void process (float* L, float* R, int n) noexcept;
+
+private:
+    float mix = 0.0f;
+    float length[numLines] = {}; // samples
+    float feedback = 0.0f;
+    float dampCoef = 0.0f;
+};
+} // namespace vn::fx

@@ -1,0 +1,134 @@
+#include "engine/FxTapeDelay.h"
+
+#include "core/ParamLayout.h"
+#include "engine/FxCommon.h"
+
+namespace vn::fx
+{
+namespace
+{
+/** The tape's soft clip: a rational curve close to tanh that meets its flat ends at ±4.5,
+    scaled by 1 / 1.36 (not the drive's saturation, which has a different curve). */
+inline float tapeSaturation (float y) noexcept
+{
+    if (y < -4.5f)
+        return -0.7471537f;
+    if (y > 4.5f)
+        return 0.7471537f;
+    const float y2 = y * y;
+    return ((y2 + 27.0f) * y / (9.0f * y2 + 27.0f)) / 1.36f;
+}
+} // namespace
+
+void TapeStage::prepare (float sr) noexcept
+{
+    emphasis.coef = onePoleCoef (3000.0f, sr);
+    deEmphasis.coef = onePoleCoef (3000.0f, sr);
+    headLoss.coef = onePoleCoef (15000.0f, sr);
+}
+
+float TapeStage::process (float x) noexcept
+{
+    emphasis.state += (x - emphasis.state) * emphasis.coef;
+    float y = ((x - emphasis.state) * 0.5f * 0.3f + x) * 1.75f;
+
+    y = tapeSaturation (y);
+
+    deEmphasis.state += (y - deEmphasis.state) * deEmphasis.coef;
+    y = y - (y - deEmphasis.state) * 0.33f * 0.3f;
+
+    headLoss.state += (y - headLoss.state) * headLoss.coef;
+    return y + (headLoss.state - y) * 0.15f;
+}
+
+float TapeDelay::delaySamples (int dlTid, double bpm, float rate) noexcept
+{
+    return (float) (60.0 * delayBeats (dlTid) / bpm * (double) rate);
+}
+
+int TapeDelay::delayTailLength (float delayTime, float rate) noexcept
+{
+    // A tail of one second alone lets echoes longer than that stop inside the ring and come back
+    // the next time the delay is turned up. Counting from the last audible sample, the ring has
+    // played out after the delay time (plus one sample of interpolation and a short margin for the
+    // feedback filters to ring down).
+    const int playOut = (int) std::ceil (delayTime) + 1 + (int) (0.1f * rate);
+    return std::max ((int) rate, playOut);
+}
+
+void TapeDelay::prepare (float rate)
+{
+    sampleRate = rate;
+    for (auto& r : ring)
+        r.prepare ((int) (4.2 * (double) rate) + 3);
+    reset();
+    for (auto& t : tape)
+        t.prepare (rate);
+}
+
+void TapeDelay::reset() noexcept
+{
+    for (auto& r : ring)
+    {
+        std::fill (r.buf.begin(), r.buf.end(), 0.0f);
+        r.write = 0;
+    }
+    for (auto& f : tone)
+        f.clear();
+    for (auto& f : lowCut)
+        f.clear();
+}
+
+void TapeDelay::set (const Params& p, float chunkMix, double bpm) noexcept
+{
+    mix = chunkMix;
+    time = delaySamples (p.dl_tid, bpm, sampleRate);
+    tailReset = delayTailLength (time, sampleRate);
+    feedback = p.dl_aterk;
+    pingPong = p.dl_pingpong;
+
+    const float toneHz = 600.0f * std::pow (25.0f, p.dl_ton); // 600 Hz .. 15 kHz
+    for (int c = 0; c < 2; ++c)
+    {
+        tone[c].set (toneHz, 0.7f, sampleRate);
+        lowCut[c].set (120.0f, 0.7f, sampleRate);
+    }
+}
+
+void TapeDelay::process (float* L, float* R, int n) noexcept
+{
+    const bool mixUp = mix > mixOn;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! mixUp && tail <= 0)
+            return; // stopped: lines and filters keep their contents until the mix rises again
+
+        const float dL = tap (ring[0], time);
+        const float dR = tap (ring[1], time);
+
+        const float fbL = tape[0].process (lowCut[0].tick (tone[0].tick (dL).lp).hp);
+        const float fbR = tape[1].process (lowCut[1].tick (tone[1].tick (dR).lp).hp);
+
+        if (pingPong)
+        {
+            push (ring[0], (L[i] + R[i]) * 0.5f * mix + fbR * feedback);
+            push (ring[1], fbL * feedback);
+        }
+        else
+        {
+            push (ring[0], L[i] * mix + fbL * feedback);
+            push (ring[1], R[i] * mix + fbR * feedback);
+        }
+
+        // The delayed signal itself is the wet output.
+        L[i] += dL;
+        R[i] += dR;
+
+        if (std::abs (dL) + std::abs (dR) > silence || mixUp)
+            tail = tailReset;
+        else
+            --tail;
+    }
+}
+} // namespace vn::fx

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Params.h"
+#include "engine/Ring.h"
+#include "engine/Svf.h"
+
+namespace vn::fx
+{
+/** The tape colour in the delay's feedback: a 3 kHz emphasis into a soft saturation, then a 3 kHz
+    de-emphasis and a touch of 15 kHz head loss. Its small-signal gain is about 1.75 / 1.36, so the
+    delay runs away near the top of its feedback knob, as tape does. */
+struct TapeStage
+{
+    struct Pole
+    {
+        float state = 0.0f;
+        float coef = 0.0f;
+    };
+
+    Pole emphasis, deEmphasis, headLoss; // 3 kHz, 3 kHz, 15 kHz
+
+    /** Sets the pole coefficients for the rate; the states run on. */
+    void prepare (float sampleRate) noexcept;
+
+    float process (float x) noexcept;
+};
+
+/** Tempo-synced stereo delay with a tone low-pass, a 120 Hz low cut and the tape stage in its
+    feedback; plain or ping-pong. The mix scales only what enters the lines, so the echoes ring out
+    with their own feedback after it is turned down; the delay stops once its mix is down and its
+    output has been silent for the tail length. */
+struct TapeDelay
+{
+    Ring ring[2]; // left, right
+    qs::Svf tone[2];
+    qs::Svf lowCut[2];
+    TapeStage tape[2];
+    int tail = 0; // samples the delay keeps running after it has fallen silent
+    float sampleRate = 48000.0f;
+
+    /** Sizes the lines for the rate (3 s longest delay with room to spare), clears lines and
+        filters and sets the tape coefficients. Allocates: not for the audio thread. */
+    void prepare (float sampleRate);
+
+    /** Empties the lines and the tone and low-cut filters; the tape poles and the tail run on. */
+    void reset() noexcept;
+
+    /** Per chunk: the delay time at the tempo, the filters, feedback and the mix (0..1,
+        modulation included). */
+    void set (const Params& p, float mix, double bpm) noexcept;
+
+    /** Works on L and R in place. */
+    void process (float* L, float* R, int n) noexcept;
+
+    /** The delay time in samples for a "dl_tid" choice at a tempo. */
+    static float delaySamples (int dlTid, double bpm, float sampleRate) noexcept;
+
+    /** Samples the delay keeps running once its output and mix have fallen silent: at least a
+        second, and always long enough to play out everything the ring still holds. */
+    static int delayTailLength (float delayTime, float sampleRate) noexcept;
+
+private:
+    float mix = 0.0f;
+    float time = 0.0f; // samples
+    float feedback = 0.0f; // "dl_aterk", 0..0.95
+    bool pingPong = false;
+    int tailReset = 0;
+};
+} // namespace vn::fx
