@@ -40,6 +40,11 @@ struct DcBlocker
         processChannel (R, n, state1[1], state2[1]);
     }
 
+    /** Below this (-180 dBFS) a state is taken as settled and set to zero. The tail after the
+        last voice would otherwise take seconds to fall to the denormal floor, and what the next
+        note meets would hang on how many samples the host ran in between. */
+    static constexpr float settledLevel = 1.0e-9f;
+
 private:
     static constexpr float k = 1.41421356f; // 1 / Q, Butterworth
 
@@ -54,6 +59,8 @@ private:
             ic2 = 2.0f * v2 - ic2;
             x[i] = x[i] - k * v1 - v2;
         }
+        if (std::abs (ic1) < settledLevel && std::abs (ic2) < settledLevel)
+            ic1 = ic2 = 0.0f;
     }
 };
 } // namespace vn::fx

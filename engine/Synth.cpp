@@ -82,7 +82,11 @@ void Synth::prepare (double hostRate, int maxChunk)
     dcBlocker.prepare (sampleRate);
     fx.prepare (sampleRate);
 
-    globalLfoPhase[0] = globalLfoPhase[1] = 0.0f;
+    // The global sources start over, so a render does not hang on what ran before activation.
+    for (int i = 0; i < 2; ++i)
+        globalLfoPhase[i] = globalLfoPrevPhase[i] = globalLfoValue[i] = globalLfoPrev[i] = 0.0f;
+    globalLfoRng[0] = 11;
+    globalLfoRng[1] = 22;
     stepSmooth = 0.0f;
     ready = true;
 }
