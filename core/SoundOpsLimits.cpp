@@ -232,10 +232,20 @@ int SourceLevels::strongest() const noexcept
 void keepAudible (Draft& sound, const SourceLevels& before)
 {
     const int was = before.strongest();
-    if (was < 0 || SourceLevels::of (sound).strongest() >= 0)
+    if (was < 0)
         return;
     const juce::String ids[] { "a_niva", "b_niva", "brus" };
     const float levels[] { before.a, before.b, before.noise };
-    sound.set (ids[was], levels[was]);
+    if (SourceLevels::of (sound).strongest() < 0)
+    {
+        sound.set (ids[was], levels[was]);
+        return;
+    }
+    // Another source may still count as audible by its level and yet be hardly heard (a chamber
+    // behind a closed filter under a noise wash), so the one that carried the sound keeps at
+    // least its audible level.
+    const float audibleLevels[] { chamberAudible, chamberAudible, noiseAudible };
+    if (sound.get (ids[was]) < audibleLevels[was])
+        sound.set (ids[was], audibleLevels[was]);
 }
 } // namespace vn::soundops

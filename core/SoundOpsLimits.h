@@ -98,6 +98,7 @@ bool isSourceLevel (const juce::String& id);
 constexpr float spunSourceShare = 0.7f;
 
 /** After an operation: when the sound had an audible source and has none now, the source that
-    was strongest gets its level back. */
+    was strongest gets its level back; when another source is still audible, the one that was
+    strongest keeps at least its audible level. */
 void keepAudible (Draft& sound, const SourceLevels& before);
 } // namespace vn::soundops
