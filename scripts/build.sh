@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=OFF -DVINDRA_BUILD_BENCH=OFF
-cmake --build build --target Vindra_LV2 -j "$(nproc)"
+# Writing the bundle's description builds the editor, which needs no display. Give it one that
+# does not exist: with DISPLAY unset the framework would try ":0", which may be any X server that
+# happens to be there (and vanish mid-build).
+DISPLAY=:9999 cmake --build build --target Vindra_LV2 -j "$(nproc)"
 
 dest="$HOME/.lv2/VINDRA.lv2"
 rm -rf "$dest"

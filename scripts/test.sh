@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=ON -DVINDRA_BUILD_BENCH=ON
-cmake --build build -j "$(nproc)"
+# Writing the bundle's description builds the editor, which needs no display. Give it one that
+# does not exist: with DISPLAY unset the framework would try ":0", which may be any X server that
+# happens to be there (and vanish mid-build).
+DISPLAY=:9999 cmake --build build -j "$(nproc)"
 
 # Each test process gets its own virtual X display (scripts/own-display.sh, set in tests/).
 cd build
