@@ -1,4 +1,5 @@
 #include "Filter.h"
+#include "DspMath.h"
 #include "Vowels.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ namespace vn
 {
 namespace
 {
-constexpr float pi = 3.14159265358979f;
+using dsp::pi;
 
 
 /** Four one-pole stages behind a saturated feedback sum; s holds the channel's stage states. */

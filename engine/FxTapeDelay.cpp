@@ -1,6 +1,6 @@
 #include "engine/FxTapeDelay.h"
 
-#include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
 #include "engine/FxCommon.h"
 
 namespace vn::fx
@@ -22,9 +22,9 @@ inline float tapeSaturation (float y) noexcept
 
 void TapeStage::prepare (float sr) noexcept
 {
-    emphasis.coef = onePoleCoef (3000.0f, sr);
-    deEmphasis.coef = onePoleCoef (3000.0f, sr);
-    headLoss.coef = onePoleCoef (15000.0f, sr);
+    emphasis.coef = dsp::onePoleCoefficient (3000.0f, sr);
+    deEmphasis.coef = dsp::onePoleCoefficient (3000.0f, sr);
+    headLoss.coef = dsp::onePoleCoefficient (15000.0f, sr);
 }
 
 float TapeStage::process (float x) noexcept

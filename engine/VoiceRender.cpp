@@ -1,3 +1,4 @@
+#include "engine/DspMath.h"
 #include "engine/FilterLanes.h"
 #include "engine/Modulation.h"
 #include "engine/OscAmpEnvelope.h"
@@ -14,7 +15,7 @@ namespace vn
 {
 namespace
 {
-    constexpr float pi = 3.14159265358979f;
+    using dsp::pi;
 
     float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
 
