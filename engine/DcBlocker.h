@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace vn::fx
@@ -20,7 +22,7 @@ struct DcBlocker
     /** Sets the coefficients for the rate and clears the state; a corner of 0 Hz passes everything. */
     void prepare (float sampleRate, float corner = cornerHz) noexcept
     {
-        g = std::tan (3.14159265358979f * corner / sampleRate);
+        g = std::tan (vn::dsp::pi * corner / sampleRate);
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;

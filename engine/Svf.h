@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace qs
@@ -18,7 +20,7 @@ struct Svf
     void set (float cutoff, float q, float sampleRate) noexcept
     {
         const float fc = std::fmin (std::fmax (cutoff, 10.0f), 0.45f * sampleRate);
-        g = std::tan (3.14159265358979f * fc / sampleRate);
+        g = std::tan (vn::dsp::pi * fc / sampleRate);
         k = 1.0f / std::fmin (std::fmax (q, 0.3f), 30.0f);
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
