@@ -13,6 +13,16 @@ using dsp::twoPi;
 constexpr float silence = 0.00001f; // wet level (both channels) below which a tail counts down
 constexpr float mixOn = 0.001f;     // an effect runs (or keeps its tail running) above this mix
 
+/** An effect's tail: restarts while its wet output is above silence or its mix is rising, and
+    counts down otherwise. */
+inline void keepTail (int& tail, int tailReset, float wetL, float wetR, bool mixUp) noexcept
+{
+    if (std::abs (wetL) + std::abs (wetR) > silence || mixUp)
+        tail = tailReset;
+    else
+        --tail;
+}
+
 /** Writes one sample at the write position and advances it. */
 inline void push (Ring& r, float x) noexcept
 {

@@ -77,10 +77,7 @@ void Reverb::process (float* L, float* R, int n) noexcept
         L[i] += wetL;
         R[i] += wetR;
 
-        if (std::abs (wetL) + std::abs (wetR) > silence || mixUp)
-            tail = tailReset;
-        else
-            --tail;
+        keepTail (tail, tailReset, wetL, wetR, mixUp);
     }
 }
 } // namespace vn::fx

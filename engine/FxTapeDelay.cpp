@@ -125,10 +125,7 @@ void TapeDelay::process (float* L, float* R, int n) noexcept
         L[i] += dL;
         R[i] += dR;
 
-        if (std::abs (dL) + std::abs (dR) > silence || mixUp)
-            tail = tailReset;
-        else
-            --tail;
+        keepTail (tail, tailReset, dL, dR, mixUp);
     }
 }
 } // namespace vn::fx
