@@ -63,6 +63,7 @@ void Synth::prepare (double hostRate, int maxChunk)
     workBuffer.setSize (2, slice, false, false, true);
     if (frame == nullptr)
         frame = std::make_unique<VoiceFrame>();
+    frame->forget(); // new rate, new filters, perhaps new tables
 
     const float r = oversampledRate;
     for (auto& v : voices)

@@ -5,6 +5,7 @@
 #include "engine/Voice.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // The render frame of the sounding voices, per 32-sample control sub-block:
@@ -16,6 +17,8 @@
 // output does not depend on how many voices share the frame.
 namespace vn
 {
+struct TableBank;
+
 /** The last argument of a costly pure function and its value: the call repeats only when the
     argument moved (most control values hold still for many sub-blocks). */
 struct Remembered
@@ -35,39 +38,63 @@ struct Remembered
     }
 };
 
-/** One chamber of one voice: its set-up for the sub-block and what it keeps from the previous
-    ones of the same chunk. */
+/** The chunk-wide inputs a chamber's set-up depends on besides its per-sub-block values: the
+    set-up kept from earlier calls holds only while all of them repeat. */
+struct ChamberInputs
+{
+    int32_t unison = -1, table = -1, warpMode = -1;
+    float spread = 0.0f, warpAmount = 0.0f, rate = 0.0f;
+    const TableBank* bank = nullptr;
+
+    bool operator== (const ChamberInputs& o) const noexcept
+    {
+        return unison == o.unison && table == o.table && warpMode == o.warpMode && spread == o.spread
+               && warpAmount == o.warpAmount && rate == o.rate && bank == o.bank;
+    }
+};
+
+/** One chamber of one voice: its set-up for the sub-block, kept from call to call while its
+    inputs repeat. */
 struct ChamberState
 {
     osc::Chamber block;
     bool audible = false;
+    ChamberInputs inputs; // what the values below were worked out for
     float tunedPitch = -1.0e30f, tunedDetune = -1.0f, highest = 0.0f; // tuning of block.inc
     float setUpLevel = -1.0f, setUpPosition = -1.0f, setUpWarp = -1.0f; // inputs of the rest
 
-    // The two frames blended into one guarded cycle, kept for the sub-blocks of this chunk
-    // that read the same frames at the same mix.
+    // The two frames blended into one guarded cycle. The blend is a pure function of the frames
+    // and the mix, so its contents outlive the call; but whether a sub-block reads it follows
+    // only what happened in the current call (reading the blend rounds differently from
+    // reading both frames), so the output does not depend on where calls begin.
     alignas (32) float cycle[2048 + 1];
     const float* cycleFrame0 = nullptr;
     const float* cycleFrame1 = nullptr;
     float cycleMix = 0.0f;
+    int32_t cycleSize = 0;
+    bool blendedThisCall = false;
     const float* lastFrame0 = nullptr;
     const float* lastFrame1 = nullptr;
     float lastMix = -1.0f;
 
-    /** Forgets everything kept: the start of a chunk. */
-    void begin() noexcept;
+    /** Forgets the set-up and the blend: another voice, a new note, new rate or tables. */
+    void forget() noexcept;
+
+    /** The start of a call: forgets the set-up when a chunk-wide input moved, and the reading
+        history of the previous call. */
+    void beginCall (const ChamberInputs& now) noexcept;
 
     /** Reads from the blended cycle when it is ready or worth making: when the frames held
-        still since the last sub-block (it will be reused) or when blending costs less than
-        the second frame's reads would in this sub-block. */
+        still since the last sub-block of this call (it will be reused) or when blending costs
+        less than the second frame's reads would in this sub-block. */
     void chooseCycle (int len) noexcept;
 };
 
-/** Sets one voice filter up for a sub-block. The coefficients follow only from type, cutoff and
-    resonance, so a sub-block that repeats all three keeps the previous ones. */
+/** Sets one voice filter up for a sub-block. The coefficients follow only from type, cutoff,
+    resonance and rate, so a sub-block that repeats all of them keeps the previous ones. */
 struct FilterSetUp
 {
-    float octaves = std::numeric_limits<float>::quiet_NaN(), res = 0.0f;
+    float octaves = std::numeric_limits<float>::quiet_NaN(), res = 0.0f, knobHz = 0.0f, rate = 0.0f;
     int type = -1;
 };
 
@@ -76,6 +103,10 @@ struct VoiceWork
 {
     Voice* voice = nullptr;
     bool sounding = false;
+
+    // The voice and note the kept set-up below belongs to.
+    const Voice* owner = nullptr;
+    uint64_t ownerAge = 0;
 
     ChamberState a, b;
     FilterSetUp filterSetUp[2];
@@ -90,6 +121,17 @@ struct VoiceWork
     alignas (32) float left2[osc::subBlock];  // filter 2's input when the filters run in parallel
     alignas (32) float right2[osc::subBlock];
     alignas (32) float amp[osc::subBlock];
+
+    /** Drops the kept set-up of both chambers and both filters. */
+    void forget() noexcept;
+};
+
+/** Pan pairs of one chamber's unison oscillators, kept while its unison count and spread repeat. */
+struct ChamberPans
+{
+    float left[osc::maxUnison] = {}, right[osc::maxUnison] = {};
+    int32_t unison = -1;
+    float spread = std::numeric_limits<float>::quiet_NaN();
 };
 
 /** The work of every voice the engine can sound at once, built once by Synth::prepare. */
@@ -101,7 +143,18 @@ struct VoiceFrame
         voices: the same output, kept to measure and to test the lanes against. */
     bool laneFilters = true;
 
-    Remembered noiseColour; // the noise colour coefficient of the last "brusfarg"
-    float noiseColourRate = 0.0f;
+    /** False works every set-up out afresh in each call, as if no call came before: the same
+        output, kept to test what is kept from call to call against. */
+    bool keepSetUp = true;
+
+    // Values that hold for every voice of a call, kept while their parameters repeat.
+    ChamberPans pans[2];
+    Remembered knobHz[2];   // the filters' cutoffs before modulation, from "frekvens"
+    Remembered glide;       // the glide coefficient of "glid"
+    Remembered noiseColour; // the noise colour coefficient of "brusfarg"
+    float rate = 0.0f;      // the oversampled rate the two above belong to
+
+    /** Drops every set-up kept between calls (prepare: new rate, new filters). */
+    void forget() noexcept;
 };
 } // namespace vn

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 // The voices of one chunk, per 32-sample control sub-block: set-up and sources per voice, the
 // filters across voices, then drive, amplitude envelope and output per voice (see VoiceFrame.h).
@@ -51,45 +52,48 @@ namespace
     int levelSize (int k) noexcept { return std::max (2048 >> k, 64); }
 
     /** Pan pairs of one chamber: they depend only on its unison count and spread. */
-    struct Pans
+    const ChamberPans& chamberPans (ChamberPans& pans, const Params::Chamber& c) noexcept
     {
-        float left[osc::maxUnison], right[osc::maxUnison];
-
-        Pans (const Params::Chamber& c) noexcept
+        if (c.uni == pans.unison && c.sprid == pans.spread)
+            return pans;
+        pans.unison = c.uni;
+        pans.spread = c.sprid;
+        const int n = std::clamp ((int) c.uni, 1, osc::maxUnison);
+        const float norm = 1.0f / std::sqrt ((float) n);
+        for (int i = 0; i < n; ++i)
         {
-            const int n = std::clamp ((int) c.uni, 1, osc::maxUnison);
-            const float norm = 1.0f / std::sqrt ((float) n);
-            for (int i = 0; i < n; ++i)
-            {
-                const float theta = (0.5f * spreadPosition (c.uni, n, i) * c.sprid + 0.5f) * pi / 2.0f;
-                left[i] = std::cos (theta) * norm;
-                right[i] = std::sin (theta) * norm;
-            }
+            const float theta = (0.5f * spreadPosition (c.uni, n, i) * c.sprid + 0.5f) * pi / 2.0f;
+            pans.left[i] = std::cos (theta) * norm;
+            pans.right[i] = std::sin (theta) * norm;
         }
-    };
+        return pans;
+    }
 
-    /** What holds for every voice through the whole chunk: worked out once, not per voice. */
+    /** What holds for every voice through the whole call: worked out once, and kept in the
+        frame from call to call while the parameters it follows repeat. */
     struct ChunkConstants
     {
         float rate, glide, noiseColourCoef;
-        Pans pans[2];
+        const ChamberPans* pans[2];
         float knobHz[2]; // the filters' cutoffs before modulation
         FilterRouting routing;
         DriveShape driveShape;
 
         ChunkConstants (const Params& p, float oversampledRate, VoiceFrame& frame) noexcept
             : rate (oversampledRate),
-              glide (glideCoefficient (p.glid, rate)),
-              pans { Pans (p.chamber[0]), Pans (p.chamber[1]) },
-              knobHz { cutoffKnobHz (p.filter[0].frek), cutoffKnobHz (p.filter[1].frek) },
+              pans { &chamberPans (frame.pans[0], p.chamber[0]), &chamberPans (frame.pans[1], p.chamber[1]) },
               routing (p.rutt == 0 ? FilterRouting::series : FilterRouting::parallel),
               driveShape (static_cast<DriveShape> (p.driv_typ))
         {
-            if (frame.noiseColourRate != rate)
+            if (frame.rate != rate)
             {
-                frame.noiseColourRate = rate;
+                frame.rate = rate;
+                frame.glide = {};
                 frame.noiseColour = {};
             }
+            glide = frame.glide (p.glid, [this] (float g) { return glideCoefficient (g, rate); });
+            for (int i = 0; i < 2; ++i)
+                knobHz[i] = frame.knobHz[i] (p.filter[i].frek, cutoffKnobHz);
             noiseColourCoef = frame.noiseColour (p.brusfarg, [this] (float colour)
             {
                 const float cutoff = std::min (300.0f + 18000.0f * colour * colour, 0.49f * rate);
@@ -99,7 +103,7 @@ namespace
     };
 
     /** Everything of one chamber that holds for a whole sub-block. */
-    void setUpChamber (ChamberState& out, const Params::Chamber& c, int chamber, const Pans& pans, float basePitchSemis,
+    void setUpChamber (ChamberState& out, const Params::Chamber& c, int chamber, const ChamberPans& pans, float basePitchSemis,
                        const float* dst, const TableBank& bank, float rate) noexcept
     {
         const int dPos = chamber == 0 ? modDst::aPosition : modDst::bPosition;
@@ -112,7 +116,8 @@ namespace
         const float position = clamp01 (c.pos + dst[dPos]);
         const float warp = clamp01 (c.vridm + dst[dWarp]);
 
-        // The parameters hold through the chunk: unmoved inputs leave the set-up as it is.
+        // The chunk-wide inputs were checked at the start of the call: unmoved inputs leave the
+        // set-up as it is.
         if (p == out.tunedPitch && d == out.tunedDetune && level == out.setUpLevel && position == out.setUpPosition
             && warp == out.setUpWarp)
             return;
@@ -165,18 +170,21 @@ namespace
         out.audible = level > 0.0005f;
     }
 
-    /** Filter coefficients for the sub-block, unless type, cutoff and resonance all repeat. */
+    /** Filter coefficients for the sub-block, unless type, cutoff, resonance and rate all repeat. */
     void setUpFilter (FilterSetUp& memo, Filter& filter, const Params::Filter& f, float knobHz, const Voice& v,
                       float modOctaves, float modRes) noexcept
     {
         const float o = v.env2.level * f.env * 6.0f + keyTrackOctaves (v) * f.key + 5.0f * modOctaves;
         const float r = f.res + modRes;
         const auto type = static_cast<FilterType> (f.typ);
-        if (o == memo.octaves && r == memo.res && f.typ == memo.type && filter.type == type)
+        if (o == memo.octaves && r == memo.res && knobHz == memo.knobHz && f.typ == memo.type && filter.type == type
+            && filter.sampleRate == memo.rate)
             return;
         memo.octaves = o;
         memo.res = r;
+        memo.knobHz = knobHz;
         memo.type = f.typ;
+        memo.rate = filter.sampleRate;
         filter.set (type, knobHz * std::exp2 (o), r);
     }
 
@@ -197,8 +205,8 @@ namespace
         modulateSubBlock (params, v, sources, bpm, rate, len, chunk.glide, src, dst);
         const float base = basePitch (v, pitchBend, params.bojning, dst);
 
-        setUpChamber (w.a, params.chamber[0], 0, chunk.pans[0], base, dst, tables, rate);
-        setUpChamber (w.b, params.chamber[1], 1, chunk.pans[1], base, dst, tables, rate);
+        setUpChamber (w.a, params.chamber[0], 0, *chunk.pans[0], base, dst, tables, rate);
+        setUpChamber (w.b, params.chamber[1], 1, *chunk.pans[1], base, dst, tables, rate);
 
         SourceSetUp s;
         const float ratio = std::clamp (params.nav_kvot * w.hubRatio (dst[modDst::hubRatio], [] (float d) { return std::exp2 (2.0f * d); }),
@@ -330,14 +338,29 @@ namespace
     }
 } // namespace
 
-void ChamberState::begin() noexcept
+void ChamberState::forget() noexcept
 {
+    inputs = {};
     tunedPitch = -1.0e30f;
     tunedDetune = -1.0f;
     highest = 0.0f;
     setUpLevel = setUpPosition = setUpWarp = -1.0f;
     cycleFrame0 = cycleFrame1 = nullptr;
     cycleMix = 0.0f;
+    cycleSize = 0;
+    blendedThisCall = false;
+    lastFrame0 = lastFrame1 = nullptr;
+    lastMix = -1.0f;
+}
+
+void ChamberState::beginCall (const ChamberInputs& now) noexcept
+{
+    if (! (inputs == now))
+    {
+        forget();
+        inputs = now;
+    }
+    blendedThisCall = false;
     lastFrame0 = lastFrame1 = nullptr;
     lastMix = -1.0f;
 }
@@ -345,20 +368,49 @@ void ChamberState::begin() noexcept
 void ChamberState::chooseCycle (int len) noexcept
 {
     auto& b = block;
-    const bool cached = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
+    const bool holds = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix
+                       && cycleSize == b.size;
+    const bool cached = blendedThisCall && holds;
     const bool steady = lastFrame0 == b.frame0 && lastFrame1 == b.frame1 && lastMix == b.frameMix;
     lastFrame0 = b.frame0;
     lastFrame1 = b.frame1;
     lastMix = b.frameMix;
     if (! cached && (steady || b.size < 4 * b.n * len))
     {
-        osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
-        cycleFrame0 = b.frame0;
-        cycleFrame1 = b.frame1;
-        cycleMix = b.frameMix;
+        if (! holds) // a blend kept from an earlier call holds the same samples
+        {
+            osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
+            cycleFrame0 = b.frame0;
+            cycleFrame1 = b.frame1;
+            cycleMix = b.frameMix;
+            cycleSize = b.size;
+        }
+        blendedThisCall = true;
     }
-    const bool ready = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix;
-    b.cycle = ready ? cycle : nullptr;
+    b.cycle = blendedThisCall && cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix
+                      && cycleSize == b.size
+                  ? cycle
+                  : nullptr;
+}
+
+void VoiceWork::forget() noexcept
+{
+    owner = nullptr;
+    ownerAge = 0;
+    a.forget();
+    b.forget();
+    filterSetUp[0] = filterSetUp[1] = {};
+}
+
+void VoiceFrame::forget() noexcept
+{
+    for (auto& w : work)
+        w.forget();
+    for (auto& p : pans)
+        p = {};
+    knobHz[0] = knobHz[1] = {};
+    glide = noiseColour = {};
+    rate = 0.0f;
 }
 
 void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables, const float* sources, double bpm,
@@ -375,17 +427,39 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
     if (numSamples <= 0 || count <= 0 || frame == nullptr)
         return;
 
+    if (! frame->keepSetUp)
+        frame->forget();
     const ChunkConstants chunk (params, oversampledRate, *frame);
+
+    // Each voice of the engine has its own place, so what it keeps from call to call stays its
+    // own while others start and end; voices from elsewhere take places in list order.
+    const std::less_equal<const Voice*> atOrBefore;
+    bool own = true;
+    for (int i = 0; i < count; ++i)
+        own = own && atOrBefore (voices, list[i]) && atOrBefore (list[i], voices + numVoices - 1);
+
+    auto inputsOf = [&] (const Params::Chamber& c)
+    { return ChamberInputs { c.uni, c.tab, c.vrid, c.sprid, c.vridm, chunk.rate, &tables }; };
+    const ChamberInputs inputsA = inputsOf (params.chamber[0]), inputsB = inputsOf (params.chamber[1]);
+
+    VoiceWork* work[numVoices];
     VoiceWork* sounding[numVoices];
     for (int i = 0; i < count; ++i)
     {
-        auto& w = frame->work[i];
-        w.voice = list[i];
+        Voice* v = list[i];
+        auto& w = frame->work[own ? (int) (v - voices) : i];
+        if (w.owner != v || w.ownerAge != v->age)
+        {
+            w.forget();
+            w.owner = v;
+            w.ownerAge = v->age;
+        }
+        w.voice = v;
         w.sounding = true;
-        w.a.begin();
-        w.b.begin();
-        w.filterSetUp[0] = w.filterSetUp[1] = {};
-        w.voice->noiseColourCoef = chunk.noiseColourCoef;
+        w.a.beginCall (inputsA);
+        w.b.beginCall (inputsB);
+        v->noiseColourCoef = chunk.noiseColourCoef;
+        work[i] = &w;
     }
 
     for (int offset = 0; offset < numSamples; offset += osc::subBlock)
@@ -395,7 +469,7 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
         int n = 0;
         for (int i = 0; i < count; ++i)
         {
-            auto& w = frame->work[i];
+            auto& w = *work[i];
             if (! w.sounding)
                 continue;
             const SourceSetUp s = setUpVoice (w, params, chunk, tables, sources, bpm, pitchBend, len);
