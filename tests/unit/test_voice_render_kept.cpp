@@ -29,6 +29,8 @@ vn::Params movingPatch()
     p.env[0].r = 0.02f;
     p.lfo[0] = { 0, 3.0f, 0, false };
     p.slot[0] = { vn::modSrc::lfo1, vn::modDst::bPosition, 0.3f }; // B's frames move, A's hold
+    p.slot[1] = { vn::modSrc::macro1, vn::modDst::aWarp, 1.0f };    // A's warp amount held at the top
+    p.makro[0] = 1.0f;
     return p;
 }
 
@@ -48,15 +50,15 @@ const std::vector<Move>& moves()
         { 2, [] (vn::Params&) {}, 55 },
         { 900, [] (vn::Params& p) { p.chamber[0].tab = 7; } },
         { 1500, [] (vn::Params& p) { p.chamber[0].uni = 6; } },
-        { 2100, [] (vn::Params& p) { p.chamber[1].vrid = 3; } },
-        { 2600, [] (vn::Params& p) { p.chamber[1].vridm = 0.7f; } },
+        { 2100, [] (vn::Params& p) { p.chamber[0].vrid = 3; } },
+        { 2600, [] (vn::Params& p) { p.chamber[0].vridm = 0.7f; } }, // only the sync's table level hears it
         { 3200, [] (vn::Params& p) { p.chamber[0].sprid = 0.1f; } },
         { 3800, [] (vn::Params& p) { p.filter[0].typ = 7; } },
         { 4300, [] (vn::Params& p) { p.filter[1].frek = 0.3f; } },
         { 4700, [] (vn::Params&) {}, -1, 48 }, // voice 0 ends: the others move up the list
         { 5100, [] (vn::Params& p) { p.brusfarg = 0.2f; p.glid = 0.3f; } },
         { 5600, [] (vn::Params&) {}, 60 },
-        { 6100, [] (vn::Params& p) { p.chamber[0].vrid = 2; p.chamber[1].sprid = 0.0f; } },
+        { 6100, [] (vn::Params& p) { p.chamber[1].vrid = 2; p.chamber[1].sprid = 0.0f; } },
         { 6700, [] (vn::Params& p) { p.filter[0].typ = 2; p.filter[1].typ = 3; } },
         { 7300, [] (vn::Params& p) { p.chamber[1].tab = 12; p.chamber[0].uni = 1; } },
         { 7900, [] (vn::Params&) {}, -1, 52 },
@@ -146,20 +148,20 @@ TEST (VoiceRenderKept, OneVoiceFollowsEveryMoveLikeThePerSampleRenderer)
     const auto& bank = *synth->bank;
     float sources[vn::numModSources] = {};
     sources[vn::modSrc::lfo1] = 0.4f;
+    sources[vn::modSrc::macro1] = 1.0f;
     vn::Params p = movingPatch();
 
     vn::Voice& fast = synth->voices[3];
     synth->startVoice (p, fast, 57, 0.8f, false, false);
     vn::Voice plain = fast;
 
+    // One move every other call, so each is heard on its own for a while.
     const int calls[] = { 1, 64, 511, 4096, 128, 33 };
     double errorEnergy = 0.0, energy = 0.0;
-    size_t next = 0;
-    int sample = 0;
-    for (int call = 0; call < 36; ++call)
+    for (int call = 0; call < 2 * (int) moves().size(); ++call)
     {
-        for (; next < moves().size() && moves()[next].at * 2 <= sample; ++next)
-            moves()[next].patch (p);
+        if (call % 2 == 0)
+            moves()[(size_t) call / 2].patch (p);
         sources[vn::modSrc::lfo1] = 0.4f - 0.02f * (float) call; // global sources move per call
         const int n = calls[call % 6];
         std::vector<float> l1 ((size_t) n), r1 ((size_t) n), l2 ((size_t) n), r2 ((size_t) n);
@@ -170,7 +172,6 @@ TEST (VoiceRenderKept, OneVoiceFollowsEveryMoveLikeThePerSampleRenderer)
             errorEnergy += (double) (l1[i] - l2[i]) * (l1[i] - l2[i]) + (double) (r1[i] - r2[i]) * (r1[i] - r2[i]);
             energy += (double) l2[i] * l2[i] + (double) r2[i] * r2[i];
         }
-        sample += n;
     }
     EXPECT_GT (energy, 1.0);
     EXPECT_LT (errorEnergy, 1e-8 * energy);
