@@ -64,6 +64,9 @@ void TapeDelay::prepare (float rate)
     reset();
     for (auto& t : tape)
         t.prepare (rate);
+    for (auto& f : lowCut)
+        f.set (120.0f, 0.7f, rate);
+    toneKnob = std::numeric_limits<float>::quiet_NaN();
 }
 
 void TapeDelay::reset() noexcept
@@ -87,12 +90,12 @@ void TapeDelay::set (const Params& p, float chunkMix, double bpm) noexcept
     feedback = p.dl_aterk;
     pingPong = p.dl_pingpong;
 
+    if (p.dl_ton == toneKnob)
+        return;
+    toneKnob = p.dl_ton;
     const float toneHz = 600.0f * std::pow (25.0f, p.dl_ton); // 600 Hz .. 15 kHz
-    for (int c = 0; c < 2; ++c)
-    {
-        tone[c].set (toneHz, 0.7f, sampleRate);
-        lowCut[c].set (120.0f, 0.7f, sampleRate);
-    }
+    for (auto& f : tone)
+        f.set (toneHz, 0.7f, sampleRate);
 }
 
 void TapeDelay::process (float* L, float* R, int n) noexcept

@@ -4,6 +4,8 @@
 #include "engine/Ring.h"
 #include "engine/Svf.h"
 
+#include <limits>
+
 namespace vn::fx
 {
 /** The tape colour in the delay's feedback: a 3 kHz emphasis into a soft saturation, then a 3 kHz
@@ -45,8 +47,8 @@ struct TapeDelay
     /** Empties the lines and the tone and low-cut filters; the tape poles and the tail run on. */
     void reset() noexcept;
 
-    /** Per chunk: the delay time at the tempo, the filters, feedback and the mix (0..1,
-        modulation included). */
+    /** Per chunk: the delay time at the tempo, feedback, the mix (0..1, modulation included)
+        and the tone filters when "dl_ton" moved. */
     void set (const Params& p, float mix, double bpm) noexcept;
 
     /** Works on L and R in place. */
@@ -65,5 +67,6 @@ private:
     float feedback = 0.0f; // "dl_aterk", 0..0.95
     bool pingPong = false;
     int tailReset = 0;
+    float toneKnob = std::numeric_limits<float>::quiet_NaN(); // the "dl_ton" the tone filters are set for
 };
 } // namespace vn::fx

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,6 +113,36 @@ TEST (FxChainPrepare, RingsAreThePowerOfTwoAboveEachLongestDelay)
 }
 
 //==============================================================================
+// The tone filters are set again only when "dl_ton" moves, the low cut only by prepare: after every
+// chunk's set-up both must hold what a fresh set-up at the knob and the rate gives.
+TEST (FxDelay, ToneAndLowCutFollowTheKnobAndTheRate)
+{
+    vn::fx::TapeDelay delay;
+    vn::Params p;
+    for (const float rate : { 48000.0f, 44100.0f })
+    {
+        delay.prepare (rate);
+        for (const float knob : { 0.55f, 0.2f, 0.2f, 0.9f, 0.9f, 0.0f, 0.55f })
+        {
+            SCOPED_TRACE (testing::Message() << "rate " << rate << " knob " << knob);
+            p.dl_ton = knob;
+            delay.set (p, 0.5f, 120.0);
+            qs::Svf tone, lowCut;
+            tone.set (600.0f * std::pow (25.0f, knob), 0.7f, rate);
+            lowCut.set (120.0f, 0.7f, rate);
+            for (int c = 0; c < 2; ++c)
+                for (const auto& [got, want] : { std::pair (&delay.tone[c], &tone), std::pair (&delay.lowCut[c], &lowCut) })
+                {
+                    EXPECT_EQ (got->g, want->g);
+                    EXPECT_EQ (got->k, want->k);
+                    EXPECT_EQ (got->a1, want->a1);
+                    EXPECT_EQ (got->a2, want->a2);
+                    EXPECT_EQ (got->a3, want->a3);
+                }
+        }
+    }
+}
+
 TEST (FxDelay, TimeAtTempoInSamples)
 {
     struct Case
