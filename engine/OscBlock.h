@@ -49,6 +49,11 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept;
 void chamber (const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
 
+/** The same chamber in portable loops; chamber() uses it where no wider build of the processor's
+    runs (the two give the same bits). */
+void chamberPortable (const Chamber& c, double* phases, const float* pm, int len,
+                      float* outL, float* outR, float* sum) noexcept;
+
 /** State of a voice's noise source. */
 struct Noise
 {
