@@ -4,7 +4,7 @@
 
 #include "engine/CpuFeatures.h"
 #include "engine/DspMath.h"
-#include "engine/OscBlockAvx2.h"
+#include "engine/OscBlockWide.h"
 #include "engine/Rng.h"
 
 #include <cmath>
@@ -158,8 +158,10 @@ void chamberPortable (const Chamber& c, double* phases, const float* pm, int len
 void chamber (const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    if (avx2::available() && cpuHasAvx2())
-        avx2::chamber (c, phases, pm, len, outL, outR, sum);
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        wide::chamber (wide::Isa::avx512, c, phases, pm, len, outL, outR, sum);
+    else if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
+        wide::chamber (wide::Isa::avx2, c, phases, pm, len, outL, outR, sum);
     else
         chamberPortable (c, phases, pm, len, outL, outR, sum);
 }

@@ -2,7 +2,7 @@
 
 #include "engine/CpuFeatures.h"
 #include "engine/OscBlock.h"
-#include "engine/OscBlockAvx2.h"
+#include "engine/OscBlockWide.h"
 
 #include "test_voice_render_reference.h"
 
@@ -184,10 +184,17 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
     // against the portable loops: every warp mode, 1..7 oscillators, the largest, a middle and
     // the smallest table level, the blended cycle and the two frames, with and without the sum.
     std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber } };
-    if (vn::osc::avx2::available() && vn::cpuHasAvx2())
-        builds.push_back ({ "avx2", vn::osc::avx2::chamber });
+    using vn::osc::wide::Isa;
+    if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
+        builds.push_back ({ "avx2", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
+                                    { vn::osc::wide::chamber (Isa::avx2, c, ph, pm, len, l, r, s); } });
     else
-        std::printf ("the AVX2 chamber does not run on this processor: only the chosen one is compared\n");
+        std::printf ("this processor runs no AVX2: the AVX2 chamber is not compared\n");
+    if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+        builds.push_back ({ "avx512", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
+                                      { vn::osc::wide::chamber (Isa::avx512, c, ph, pm, len, l, r, s); } });
+    else
+        std::printf ("this processor runs no AVX-512: the AVX-512 chamber is not compared\n");
 
     for (const int size : { 2048, 512, 64 })
     {
