@@ -11,12 +11,6 @@
 
 namespace vn::osc
 {
-double wrapIncrement (float inc) noexcept
-{
-    const double d = (double) inc;
-    return d < 1.0 ? d : d - std::floor (d);
-}
-
 namespace
 {
     [[gnu::always_inline]] inline void hubWave (double start, double step, int len, float* out) noexcept

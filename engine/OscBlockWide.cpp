@@ -328,7 +328,7 @@ namespace
     }
 
     template <Isa isa>
-    void chamberWith (const Chamber& c, double* phases, const float* pm, int len,
+    VINDRA_WIDE_TARGET void chamberWith (const Chamber& c, double* phases, const float* pm, int len,
                       float* outL, float* outR, float* sum) noexcept
     {
         Osc osc[maxUnison];
