@@ -145,19 +145,23 @@ namespace
             b = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
         }
 
-        /** f[j] and f[(j + 1) & mask] of one frame: the last sample's neighbour is the first. The
-            pair of the last index is read one lower, so nothing is read past the frame. */
-        VINDRA_WIDE_TARGET [[gnu::always_inline]] inline void wrappedPairs (const float* f, I index, I last, F& a, F& b) noexcept
+        /** f[j] and f[(j + 1) & mask] of both frames: the last sample's neighbour is the first.
+            The pair of the last index is read one lower, so nothing is read past a frame. */
+        VINDRA_WIDE_TARGET [[gnu::always_inline]] inline void wrappedPairs (const float* f0, const float* f1, I index, I last,
+                                                                           F& a0, F& b0, F& a1, F& b1) noexcept
         {
             const I atEnd = _mm256_cmpeq_epi32 (index, last);
             alignas (32) int32_t j[width];
             _mm256_store_si256 ((I*) j, _mm256_add_epi32 (index, atEnd));
             asm ("" : "+m" (j)); // read back from memory: taking them out of the register costs more
-            F lower, upper;
-            pairs (f, j, lower, upper);
             const F wrap = _mm256_castsi256_ps (atEnd);
-            a = _mm256_blendv_ps (lower, upper, wrap);
-            b = _mm256_blendv_ps (upper, _mm256_set1_ps (f[0]), wrap);
+            F lower, upper;
+            pairs (f0, j, lower, upper);
+            a0 = _mm256_blendv_ps (lower, upper, wrap);
+            b0 = _mm256_blendv_ps (upper, _mm256_set1_ps (f0[0]), wrap);
+            pairs (f1, j, lower, upper);
+            a1 = _mm256_blendv_ps (lower, upper, wrap);
+            b1 = _mm256_blendv_ps (upper, _mm256_set1_ps (f1[0]), wrap);
         }
 
         /** a + (b - a) x t */
@@ -196,9 +200,7 @@ namespace
                     else
                     {
                         F a0, b0, a1, b1;
-                        const I i0 = _mm256_load_si256 ((const I*) j);
-                        wrappedPairs (c.frame0, i0, mask, a0, b0);
-                        wrappedPairs (c.frame1, i0, mask, a1, b1);
+                        wrappedPairs (c.frame0, c.frame1, _mm256_load_si256 ((const I*) j), mask, a0, b0, a1, b1);
                         v = lerp (lerp (a0, b0, fx), lerp (a1, b1, fx), mix);
                     }
                     left = _mm256_add_ps (left, _mm256_mul_ps (v, _mm256_set1_ps (osc[i].gainL)));
