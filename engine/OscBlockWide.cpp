@@ -308,16 +308,87 @@ namespace
                     _mm512_store_si512 (p.index[i] + first, _mm512_and_si512 (whole, mask));
                 }
         }
+
+        /** The pairs at j[k] and j[k + 1]. */
+        VINDRA_WIDEST_TARGET [[gnu::always_inline]] inline __m128 twoPairs (const float* t, const int32_t* j, int k) noexcept
+        {
+            double d0, d1;
+            std::memcpy (&d0, t + j[k], sizeof (d0));
+            std::memcpy (&d1, t + j[k + 1], sizeof (d1));
+            return _mm_castpd_ps (_mm_set_pd (d1, d0));
+        }
+
+        /** Four 128-bit quarters into one vector, the first lowest. */
+        VINDRA_WIDEST_TARGET [[gnu::always_inline]] inline F join (__m128 q0, __m128 q1, __m128 q2, __m128 q3) noexcept
+        {
+            return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm256_set_m128 (q1, q0)), _mm256_set_m128 (q3, q2), 1);
+        }
+
+        /** As avx2::pairs, sixteen indices. */
+        VINDRA_WIDEST_TARGET [[gnu::always_inline]] inline void pairs (const float* t, const int32_t* j, F& a, F& b) noexcept
+        {
+            // Each 128-bit lane L: samples 4L, 4L + 1 in low, 4L + 2, 4L + 3 in high.
+            const F low = join (twoPairs (t, j, 0), twoPairs (t, j, 4), twoPairs (t, j, 8), twoPairs (t, j, 12));
+            const F high = join (twoPairs (t, j, 2), twoPairs (t, j, 6), twoPairs (t, j, 10), twoPairs (t, j, 14));
+            a = _mm512_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+            b = _mm512_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+        }
+
+        VINDRA_WIDEST_TARGET [[gnu::always_inline]] inline F lerp (F a, F b, F t) noexcept
+        {
+            return _mm512_add_ps (a, _mm512_mul_ps (_mm512_sub_ps (b, a), t));
+        }
+
+        /** As avx2::read through the blended cycle, sixteen samples at a time. */
+        template <bool withSum>
+        VINDRA_WIDEST_TARGET void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
+                                             float* outL, float* outR, float* sum) noexcept
+        {
+            for (int first = 0; first < len; first += width)
+            {
+                // A short last group reads zeros past len and writes nothing there.
+                const __mmask16 keep = len - first >= width ? (__mmask16) 0xFFFF : (__mmask16) ((1u << (len - first)) - 1u);
+                F left = _mm512_maskz_loadu_ps (keep, outL + first), right = _mm512_maskz_loadu_ps (keep, outR + first);
+                F mean = withSum ? _mm512_maskz_loadu_ps (keep, sum + first) : _mm512_setzero_ps();
+                for (int i = 0; i < c.n; ++i)
+                {
+                    const int32_t* j = p.index[i] + first;
+                    const F fx = _mm512_load_ps (p.frac[i] + first);
+                    F a, b;
+                    pairs (c.cycle, j, a, b);
+                    const F v = lerp (a, b, fx);
+                    left = _mm512_add_ps (left, _mm512_mul_ps (v, _mm512_set1_ps (osc[i].gainL)));
+                    right = _mm512_add_ps (right, _mm512_mul_ps (v, _mm512_set1_ps (osc[i].gainR)));
+                    if constexpr (withSum)
+                        mean = _mm512_add_ps (mean, v);
+                }
+
+                _mm512_mask_storeu_ps (outL + first, keep, left);
+                _mm512_mask_storeu_ps (outR + first, keep, right);
+                if constexpr (withSum)
+                    _mm512_mask_storeu_ps (sum + first, keep, mean);
+            }
+        }
     } // namespace avx512
 
-    template <bool blended>
-    VINDRA_WIDE_TARGET void readWithOrWithoutSum (const Chamber& c, const Osc* osc, const Positions& p, int len,
-                                                  float* outL, float* outR, float* sum) noexcept
+    template <Isa isa, bool blended, bool withSum>
+    void readFor (const Chamber& c, const Osc* osc, const Positions& p, int len, float* outL, float* outR, float* sum) noexcept
+    {
+        // Reading both frames, the sixteen-lane loop measured no quicker than the eight-lane one.
+        if constexpr (isa == Isa::avx512 && blended)
+            avx512::readCycle<withSum> (c, osc, p, len, outL, outR, sum);
+        else
+            avx2::read<blended, withSum> (c, osc, p, len, outL, outR, sum);
+    }
+
+    template <Isa isa, bool blended>
+    void readWithOrWithoutSum (const Chamber& c, const Osc* osc, const Positions& p, int len,
+                               float* outL, float* outR, float* sum) noexcept
     {
         if (sum != nullptr)
-            avx2::read<blended, true> (c, osc, p, len, outL, outR, sum);
+            readFor<isa, blended, true> (c, osc, p, len, outL, outR, sum);
         else
-            avx2::read<blended, false> (c, osc, p, len, outL, outR, sum);
+            readFor<isa, blended, false> (c, osc, p, len, outL, outR, sum);
     }
 
     template <Isa isa, WarpMode mode>
@@ -355,9 +426,9 @@ namespace
         }
 
         if (c.cycle != nullptr)
-            readWithOrWithoutSum<true> (c, osc, p, len, outL, outR, sum);
+            readWithOrWithoutSum<isa, true> (c, osc, p, len, outL, outR, sum);
         else
-            readWithOrWithoutSum<false> (c, osc, p, len, outL, outR, sum);
+            readWithOrWithoutSum<isa, false> (c, osc, p, len, outL, outR, sum);
     }
 } // namespace
 
