@@ -402,7 +402,7 @@ namespace
 
     template <Isa isa>
     VINDRA_WIDE_TARGET void chamberWith (const Chamber& c, double* phases, const float* pm, int len,
-                      float* outL, float* outR, float* sum) noexcept
+                                         float* outL, float* outR, float* sum) noexcept
     {
         Osc osc[maxUnison];
         for (int i = 0; i < c.n; ++i)
