@@ -162,6 +162,10 @@ void chamber (const Chamber& c, double* phases, const float* pm, int len,
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        return wide::blendFrames (wide::Isa::avx512, frame0, frame1, mix, size, cycle);
+    if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
+        return wide::blendFrames (wide::Isa::avx2, frame0, frame1, mix, size, cycle);
     for (int i = 0; i < size; ++i)
         cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
     cycle[size] = cycle[0];

@@ -434,6 +434,45 @@ namespace
 
 bool built (Isa) noexcept { return true; }
 
+namespace
+{
+    VINDRA_WIDE_TARGET void blendAvx2 (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
+    {
+        const __m256 m = _mm256_set1_ps (mix);
+        int i = 0;
+        for (; i + 8 <= size; i += 8)
+        {
+            const __m256 a = _mm256_loadu_ps (frame0 + i), b = _mm256_loadu_ps (frame1 + i);
+            _mm256_storeu_ps (cycle + i, _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), m)));
+        }
+        for (; i < size; ++i)
+            cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
+        cycle[size] = cycle[0];
+    }
+
+    VINDRA_WIDEST_TARGET void blendAvx512 (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
+    {
+        const __m512 m = _mm512_set1_ps (mix);
+        int i = 0;
+        for (; i + 16 <= size; i += 16)
+        {
+            const __m512 a = _mm512_loadu_ps (frame0 + i), b = _mm512_loadu_ps (frame1 + i);
+            _mm512_storeu_ps (cycle + i, _mm512_add_ps (a, _mm512_mul_ps (_mm512_sub_ps (b, a), m)));
+        }
+        for (; i < size; ++i)
+            cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
+        cycle[size] = cycle[0];
+    }
+} // namespace
+
+void blendFrames (Isa isa, const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
+{
+    if (isa == Isa::avx512)
+        blendAvx512 (frame0, frame1, mix, size, cycle);
+    else
+        blendAvx2 (frame0, frame1, mix, size, cycle);
+}
+
 void chamber (Isa isa, const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
@@ -451,6 +490,8 @@ namespace vn::osc::wide
 bool built (Isa) noexcept { return false; }
 
 void chamber (Isa, const Chamber&, double*, const float*, int, float*, float*, float*) noexcept {}
+
+void blendFrames (Isa, const float*, const float*, float, int, float*) noexcept {}
 } // namespace vn::osc::wide
 
 #endif

@@ -21,4 +21,7 @@ bool built (Isa isa) noexcept;
 /** As osc::chamber; call only where built (isa) and the processor runs isa. */
 void chamber (Isa isa, const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
+
+/** As osc::blendFrames; call only where built (isa) and the processor runs isa. */
+void blendFrames (Isa isa, const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 } // namespace vn::osc::wide

@@ -232,6 +232,31 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
     }
 }
 
+TEST (VoiceRenderOsc, BlendedCycleIsTheSameInEveryBuild)
+{
+    using vn::osc::wide::Isa;
+    for (const int size : { 2048, 512, 64 })
+    {
+        const TwoFrames tables (size);
+        std::vector<float> expected ((size_t) size + 1);
+        for (int i = 0; i < size; ++i)
+            expected[(size_t) i] = tables.f0[(size_t) i] + (tables.f1[(size_t) i] - tables.f0[(size_t) i]) * 0.37f;
+        expected[(size_t) size] = expected[0];
+
+        const auto check = [&] (const char* name, auto blend)
+        {
+            std::vector<float> cycle ((size_t) size + 1, -1.0f);
+            blend (cycle.data());
+            EXPECT_EQ (std::memcmp (cycle.data(), expected.data(), cycle.size() * sizeof (float)), 0) << name << " size " << size;
+        };
+        check ("chosen", [&] (float* out) { vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+        if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
+            check ("avx2", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx2, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+            check ("avx512", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx512, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+    }
+}
+
 TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
 {
     // An increment below 1 wraps exactly as a single subtraction would; above 1 the phase
