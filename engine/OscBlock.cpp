@@ -35,7 +35,9 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
     if (! wanted)
         return;
 
-    if (cpuHasAvx2())
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        wide::hubWaveAvx512 (start, step, len, out);
+    else if (cpuHasAvx2())
         hubWaveAvx2 (start, step, len, out);
     else
         hubWaveBaseline (start, step, len, out);

@@ -3,6 +3,7 @@
 #include "OscBlockWide.h"
 
 #include "engine/CpuFeatures.h"
+#include "engine/DspMath.h"
 
 #include <cstring>
 
@@ -465,6 +466,43 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** sin2pi of OscBlock.h, lane by lane. */
+    VINDRA_WIDEST_TARGET [[gnu::always_inline]] inline __m512 sin2piLanes (__m512 x) noexcept
+    {
+        const __m512 y = _mm512_sub_ps (x, _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (x, _mm512_set1_ps (0.5f)))));
+        const __m512 t = _mm512_add_ps (y, y);
+        const __mmask16 negative = _mm512_cmp_ps_mask (t, _mm512_setzero_ps(), _CMP_LT_OQ);
+        const __m512 sign = _mm512_set1_ps (-0.0f); // negation flips the sign bit alone, zeros included
+        const __m512 a = _mm512_mask_blend_ps (negative, t, _mm512_xor_ps (t, sign));
+        const __m512 folded = _mm512_mask_blend_ps (_mm512_cmp_ps_mask (a, _mm512_set1_ps (0.5f), _CMP_GT_OQ),
+                                                    a, _mm512_sub_ps (_mm512_set1_ps (1.0f), a));
+        const __m512 z = _mm512_mul_ps (_mm512_set1_ps (dsp::pi), folded);
+        const __m512 z2 = _mm512_mul_ps (z, z);
+        __m512 q = _mm512_mul_ps (z2, _mm512_set1_ps (-2.5052108e-8f));
+        q = _mm512_mul_ps (z2, _mm512_add_ps (_mm512_set1_ps (2.7557319e-6f), q));
+        q = _mm512_mul_ps (z2, _mm512_add_ps (_mm512_set1_ps (-1.9841270e-4f), q));
+        q = _mm512_mul_ps (z2, _mm512_add_ps (_mm512_set1_ps (8.3333333e-3f), q));
+        q = _mm512_mul_ps (z2, _mm512_add_ps (_mm512_set1_ps (-1.6666667e-1f), q));
+        const __m512 p = _mm512_mul_ps (z, _mm512_add_ps (_mm512_set1_ps (1.0f), q));
+        return _mm512_mask_blend_ps (negative, p, _mm512_xor_ps (p, sign));
+    }
+} // namespace
+
+VINDRA_WIDEST_TARGET void hubWaveAvx512 (double start, double step, int len, float* out) noexcept
+{
+    const Osc o { start, step, 0.0f, 0.0f };
+    for (int first = 0; first < len; first += avx512::width)
+    {
+        const __m512d m = _mm512_set1_pd ((double) first);
+        const __m512d mLow = _mm512_add_pd (m, _mm512_setr_pd (1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0));
+        const __m512d mHigh = _mm512_add_pd (m, _mm512_setr_pd (9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0));
+        const __mmask16 keep = len - first >= avx512::width ? (__mmask16) 0xFFFF : (__mmask16) ((1u << (len - first)) - 1u);
+        _mm512_mask_storeu_ps (out + first, keep, sin2piLanes (avx512::phases (o, mLow, mHigh)));
+    }
+}
+
 void blendFrames (Isa isa, const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
     if (isa == Isa::avx512)
@@ -492,6 +530,8 @@ bool built (Isa) noexcept { return false; }
 void chamber (Isa, const Chamber&, double*, const float*, int, float*, float*, float*) noexcept {}
 
 void blendFrames (Isa, const float*, const float*, float, int, float*) noexcept {}
+
+void hubWaveAvx512 (double, double, int, float*) noexcept {}
 } // namespace vn::osc::wide
 
 #endif

@@ -24,4 +24,9 @@ void chamber (Isa isa, const Chamber& c, double* phases, const float* pm, int le
 
 /** As osc::blendFrames; call only where built (isa) and the processor runs isa. */
 void blendFrames (Isa isa, const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
+
+/** The hub's sine over len samples (at most subBlock) of the phases start + (s + 1) x step, as
+    hub() writes them, sixteen samples a vector; call only where built (Isa::avx512) and the
+    processor runs AVX-512. */
+void hubWaveAvx512 (double start, double step, int len, float* out) noexcept;
 } // namespace vn::osc::wide

@@ -272,6 +272,36 @@ TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
     EXPECT_NEAR (phase, std::fmod (0.5 + 32.0 * (double) (16.0f * 1.4f), 1.0), 1e-6);
 }
 
+TEST (VoiceRenderOsc, HubIsTheSameInEveryBuild)
+{
+    // The hub as each sample's sin2pi of its phase, including the quarter and half cycles where
+    // the sine's sign and the fold meet.
+    using vn::osc::wide::Isa;
+    const double starts[] = { 0.0, 0.25, 0.5, 0.123456789, 0.999999 };
+    const float incs[] = { 0.25f, 0.125f, 0.0046f, 0.37f, 1.5f };
+    for (const double start : starts)
+    for (const float inc : incs)
+    for (const int len : { 32, 17, 1 })
+    {
+        float expected[vn::osc::subBlock];
+        const double step = vn::osc::wrapIncrement (inc);
+        for (int s = 0; s < len; ++s)
+        {
+            const double x = start + (double) (s + 1) * step;
+            expected[s] = vn::osc::sin2pi ((float) (x - (double) (int32_t) x));
+        }
+        float out[vn::osc::subBlock];
+        double phase = start;
+        vn::osc::hub (phase, inc, len, true, out);
+        EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "chosen: start " << start << " inc " << inc;
+        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+        {
+            vn::osc::wide::hubWaveAvx512 (start, step, len, out);
+            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "avx512: start " << start << " inc " << inc;
+        }
+    }
+}
+
 TEST (VoiceRenderOsc, HubSineIsSinglePrecisionAccurate)
 {
     float maxError = 0.0f;
