@@ -1,6 +1,8 @@
 #include "core/VindraProcessor.h"
 
+#include "engine/CpuFeatures.h"
 #include "engine/OscBlock.h"
+#include "engine/OscBlockWide.h"
 #include "tests/unit/test_voice_render_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -151,9 +153,20 @@ static void BM_Voices16WorstCasePerSampleReference (benchmark::State& state) { r
 BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecond);
 
 // One chamber of seven oscillators over one control sub-block, reading through the blended cycle
-// (level 2, 512 samples) with a mirror warp and phase modulation: the innermost loops alone.
-static void BM_ChamberSevenOscillators (benchmark::State& state)
+// (level 2, 512 samples; argument 1) or both frames (0) with a mirror warp and phase modulation:
+// the innermost loops alone, in the build this processor runs.
+namespace
 {
+enum class ChamberBuild { chosen, portable, avx2, avx512 };
+
+void runChamber (benchmark::State& state, ChamberBuild build)
+{
+    using vn::osc::wide::Isa;
+    if ((build == ChamberBuild::avx2 && ! vn::cpuHasAvx2()) || (build == ChamberBuild::avx512 && ! vn::cpuHasAvx512()))
+    {
+        state.SkipWithError ("this processor does not run that build");
+        return;
+    }
     std::vector<float> frame (512), cycle (2 * 512 + 1);
     for (int i = 0; i < 512; ++i)
         frame[(size_t) i] = std::sin (6.2831853f * (float) i / 512.0f);
@@ -176,9 +189,26 @@ static void BM_ChamberSevenOscillators (benchmark::State& state)
         pm[s] = 0.3f * std::sin (0.2f * (float) s);
     for (auto _ : state)
     {
-        vn::osc::chamber (c, phases, pm, 32, l, r, sum);
+        switch (build)
+        {
+            case ChamberBuild::chosen: vn::osc::chamber (c, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, pm, 32, l, r, sum); break;
+        }
         benchmark::DoNotOptimize (l);
     }
     state.counters["oscSamples"] = benchmark::Counter ((double) state.iterations() * 7 * 32, benchmark::Counter::kIsRate);
 }
+} // namespace
+
+static void BM_ChamberSevenOscillators (benchmark::State& state) { runChamber (state, ChamberBuild::chosen); }
 BENCHMARK (BM_ChamberSevenOscillators)->Arg (1)->Arg (0);
+
+// The same in each build: the portable loops, and the vector builds for AVX2 and AVX-512.
+static void BM_ChamberSevenOscillatorsPortable (benchmark::State& state) { runChamber (state, ChamberBuild::portable); }
+BENCHMARK (BM_ChamberSevenOscillatorsPortable)->Arg (1)->Arg (0);
+static void BM_ChamberSevenOscillatorsAvx2 (benchmark::State& state) { runChamber (state, ChamberBuild::avx2); }
+BENCHMARK (BM_ChamberSevenOscillatorsAvx2)->Arg (1)->Arg (0);
+static void BM_ChamberSevenOscillatorsAvx512 (benchmark::State& state) { runChamber (state, ChamberBuild::avx512); }
+BENCHMARK (BM_ChamberSevenOscillatorsAvx512)->Arg (1)->Arg (0);

@@ -2,19 +2,15 @@
 // these loops become vector code.
 #include "OscBlock.h"
 
+#include "engine/CpuFeatures.h"
 #include "engine/DspMath.h"
+#include "engine/OscBlockWide.h"
 #include "engine/Rng.h"
 
 #include <cmath>
 
 namespace vn::osc
 {
-double wrapIncrement (float inc) noexcept
-{
-    const double d = (double) inc;
-    return d < 1.0 ? d : d - std::floor (d);
-}
-
 namespace
 {
     [[gnu::always_inline]] inline void hubWave (double start, double step, int len, float* out) noexcept
@@ -27,19 +23,6 @@ namespace
     }
 
     void hubWaveBaseline (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
-    // On x86 the loops are built a second time for AVX2 and chosen once at load time.
-#if defined(__x86_64__) || defined(__i386__)
-    #define VINDRA_WIDE_TARGET [[gnu::target ("avx2")]]
-    const bool hasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-#else
-    #define VINDRA_WIDE_TARGET
-    const bool hasAvx2 = false;
-#endif
-
     VINDRA_WIDE_TARGET void hubWaveAvx2 (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
 } // namespace
 
@@ -52,7 +35,9 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
     if (! wanted)
         return;
 
-    if (hasAvx2)
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        wide::hubWaveAvx512 (start, step, len, out);
+    else if (cpuHasAvx2())
         hubWaveAvx2 (start, step, len, out);
     else
         hubWaveBaseline (start, step, len, out);
@@ -80,117 +65,109 @@ namespace
         }
     }
 
-    /** The chamber's loops; compiled once for the baseline instruction set and once for AVX2,
-        where the vectoriser gets twice the width. */
-    [[gnu::always_inline]] inline void chamberBody (const Chamber& c, double* phases, const float* pm, int len,
-                                                    float* outL, float* outR, float* sum) noexcept
-    {
-        const WarpShape shape (c.warpAmount);
-        const float size = (float) c.size;
-        const int32_t mask = c.size - 1;
-        const float* f0 = c.frame0;
-        const float* f1 = c.frame1;
-        const float mix = c.frameMix;
-
-        alignas (32) int32_t i0[subBlock];
-        alignas (32) float fx[subBlock], v[subBlock];
-        for (int i = 0; i < c.n; ++i)
-        {
-            const double start = phases[i], step = wrapIncrement (c.inc[i]);
-            const double end = start + (double) len * step;
-            phases[i] = end - (double) (int32_t) end;
-            switch ((WarpMode) c.warpMode) // the cache keeps the mode in its list
-            {
-                case warpOff: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
-                case warpBend: positions<warpBend> (start, step, pm, shape, len, size, mask, i0, fx); break;
-                case warpMirror: positions<warpMirror> (start, step, pm, shape, len, size, mask, i0, fx); break;
-                case warpSync: positions<warpSync> (start, step, pm, shape, len, size, mask, i0, fx); break;
-                case warpQuantise: positions<warpQuantise> (start, step, pm, shape, len, size, mask, i0, fx); break;
-            }
-
-            // The only gathers: two neighbours in one blended cycle, or in each of the two frames;
-            // each value goes straight into the sums.
-            const float gl = c.gainL[i], gr = c.gainR[i];
-            if (const float* cycle = c.cycle)
-            {
-                // Each read is one pair of neighbours; four pairs are split into the lower and
-                // upper samples with two shuffles.
-                typedef float Quad __attribute__ ((vector_size (16)));
-                int s = 0;
-                for (; s + 4 <= len; s += 4)
-                {
-                    const float* p0 = cycle + i0[s];
-                    const float* p1 = cycle + i0[s + 1];
-                    const float* p2 = cycle + i0[s + 2];
-                    const float* p3 = cycle + i0[s + 3];
-                    const Quad lo = { p0[0], p0[1], p1[0], p1[1] };
-                    const Quad hi = { p2[0], p2[1], p3[0], p3[1] };
-                    const Quad a = __builtin_shufflevector (lo, hi, 0, 2, 4, 6);
-                    const Quad b = __builtin_shufflevector (lo, hi, 1, 3, 5, 7);
-                    Quad f;
-                    __builtin_memcpy (&f, fx + s, sizeof (f));
-                    const Quad r = a + (b - a) * f;
-                    __builtin_memcpy (v + s, &r, sizeof (r));
-                }
-                for (; s < len; ++s)
-                {
-                    const float a = cycle[i0[s]], b = cycle[i0[s] + 1];
-                    v[s] = a + (b - a) * fx[s];
-                }
-            }
-            else
-            {
-                for (int s = 0; s < len; ++s)
-                {
-                    const int32_t j = i0[s], k = (j + 1) & mask;
-                    const float a0 = f0[j], b0 = f0[k];
-                    const float a1 = f1[j], b1 = f1[k];
-                    const float s0 = a0 + (b0 - a0) * fx[s];
-                    const float s1 = a1 + (b1 - a1) * fx[s];
-                    v[s] = s0 + (s1 - s0) * mix;
-                }
-            }
-            if (sum != nullptr)
-                for (int s = 0; s < len; ++s)
-                {
-                    outL[s] += v[s] * gl;
-                    outR[s] += v[s] * gr;
-                    sum[s] += v[s];
-                }
-            else
-                for (int s = 0; s < len; ++s)
-                {
-                    outL[s] += v[s] * gl;
-                    outR[s] += v[s] * gr;
-                }
-        }
-    }
-
-    void chamberBaseline (const Chamber& c, double* phases, const float* pm, int len, float* outL, float* outR, float* sum) noexcept
-    {
-        chamberBody (c, phases, pm, len, outL, outR, sum);
-    }
-
-    // Same arithmetic, wider vectors; no FMA, so every product and sum is rounded as before.
-    VINDRA_WIDE_TARGET void chamberAvx2 (const Chamber& c, double* phases, const float* pm, int len,
-                                               float* outL, float* outR, float* sum) noexcept
-    {
-        chamberBody (c, phases, pm, len, outL, outR, sum);
-    }
-
 } // namespace
+
+void chamberPortable (const Chamber& c, double* phases, const float* pm, int len,
+                      float* outL, float* outR, float* sum) noexcept
+{
+    const WarpShape shape (c.warpAmount);
+    const float size = (float) c.size;
+    const int32_t mask = c.size - 1;
+    const float* f0 = c.frame0;
+    const float* f1 = c.frame1;
+    const float mix = c.frameMix;
+
+    alignas (32) int32_t i0[subBlock];
+    alignas (32) float fx[subBlock], v[subBlock];
+    for (int i = 0; i < c.n; ++i)
+    {
+        const double start = phases[i], step = wrapIncrement (c.inc[i]);
+        const double end = start + (double) len * step;
+        phases[i] = end - (double) (int32_t) end;
+        switch ((WarpMode) c.warpMode) // the cache keeps the mode in its list
+        {
+            case warpOff: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            case warpBend: positions<warpBend> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            case warpMirror: positions<warpMirror> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            case warpSync: positions<warpSync> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            case warpQuantise: positions<warpQuantise> (start, step, pm, shape, len, size, mask, i0, fx); break;
+        }
+
+        // The only gathers: two neighbours in one blended cycle, or in each of the two frames;
+        // each value goes straight into the sums.
+        const float gl = c.gainL[i], gr = c.gainR[i];
+        if (const float* cycle = c.cycle)
+        {
+            // Each read is one pair of neighbours; four pairs are split into the lower and
+            // upper samples with two shuffles.
+            typedef float Quad __attribute__ ((vector_size (16)));
+            int s = 0;
+            for (; s + 4 <= len; s += 4)
+            {
+                const float* p0 = cycle + i0[s];
+                const float* p1 = cycle + i0[s + 1];
+                const float* p2 = cycle + i0[s + 2];
+                const float* p3 = cycle + i0[s + 3];
+                const Quad lo = { p0[0], p0[1], p1[0], p1[1] };
+                const Quad hi = { p2[0], p2[1], p3[0], p3[1] };
+                const Quad a = __builtin_shufflevector (lo, hi, 0, 2, 4, 6);
+                const Quad b = __builtin_shufflevector (lo, hi, 1, 3, 5, 7);
+                Quad f;
+                __builtin_memcpy (&f, fx + s, sizeof (f));
+                const Quad r = a + (b - a) * f;
+                __builtin_memcpy (v + s, &r, sizeof (r));
+            }
+            for (; s < len; ++s)
+            {
+                const float a = cycle[i0[s]], b = cycle[i0[s] + 1];
+                v[s] = a + (b - a) * fx[s];
+            }
+        }
+        else
+        {
+            for (int s = 0; s < len; ++s)
+            {
+                const int32_t j = i0[s], k = (j + 1) & mask;
+                const float a0 = f0[j], b0 = f0[k];
+                const float a1 = f1[j], b1 = f1[k];
+                const float s0 = a0 + (b0 - a0) * fx[s];
+                const float s1 = a1 + (b1 - a1) * fx[s];
+                v[s] = s0 + (s1 - s0) * mix;
+            }
+        }
+        if (sum != nullptr)
+            for (int s = 0; s < len; ++s)
+            {
+                outL[s] += v[s] * gl;
+                outR[s] += v[s] * gr;
+                sum[s] += v[s];
+            }
+        else
+            for (int s = 0; s < len; ++s)
+            {
+                outL[s] += v[s] * gl;
+                outR[s] += v[s] * gr;
+            }
+    }
+}
 
 void chamber (const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    if (hasAvx2)
-        chamberAvx2 (c, phases, pm, len, outL, outR, sum);
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        wide::chamber (wide::Isa::avx512, c, phases, pm, len, outL, outR, sum);
+    else if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
+        wide::chamber (wide::Isa::avx2, c, phases, pm, len, outL, outR, sum);
     else
-        chamberBaseline (c, phases, pm, len, outL, outR, sum);
+        chamberPortable (c, phases, pm, len, outL, outR, sum);
 }
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
+    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
+        return wide::blendFrames (wide::Isa::avx512, frame0, frame1, mix, size, cycle);
+    if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
+        return wide::blendFrames (wide::Isa::avx2, frame0, frame1, mix, size, cycle);
     for (int i = 0; i < size; ++i)
         cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
     cycle[size] = cycle[0];

@@ -3,6 +3,7 @@
 #include "engine/DspMath.h"
 #include "engine/PhaseWarp.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The per-sample parts of a voice (hub, wavetable chambers, noise), computed stage by stage over
@@ -32,7 +33,11 @@ struct Chamber
 
 /** The fractional part of a (non-negative) phase increment: the accumulators then stay in [0, 1)
     with a single conditional subtraction however large the increment is. */
-double wrapIncrement (float inc) noexcept;
+inline double wrapIncrement (float inc) noexcept
+{
+    const double d = (double) inc;
+    return d < 1.0 ? d : d - std::floor (d);
+}
 
 /** The two frames of a level blended at `mix` into one cycle of size samples plus a copy of the
     first one at the end, so that a read needs neither a second frame nor an index wrap. The
@@ -48,6 +53,11 @@ void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept;
     chamber level) and into sum (unpanned, unscaled; may be null). */
 void chamber (const Chamber& c, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
+
+/** The same chamber in portable loops; chamber() uses it where no wider build of the processor's
+    runs (the two give the same bits). */
+void chamberPortable (const Chamber& c, double* phases, const float* pm, int len,
+                      float* outL, float* outR, float* sum) noexcept;
 
 /** State of a voice's noise source. */
 struct Noise

@@ -1,12 +1,16 @@
 // The sub-block oscillator loops against a plain per-sample rendering of the same definition.
 
+#include "engine/CpuFeatures.h"
 #include "engine/OscBlock.h"
+#include "engine/OscBlockWide.h"
 
 #include "test_voice_render_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -129,6 +133,130 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
     }
 }
 
+namespace
+{
+using ChamberFn = void (*) (const vn::osc::Chamber&, double*, const float*, int, float*, float*, float*);
+
+/** One run of a chamber kernel over a few sub-blocks: what it wrote and where its phases ended. */
+struct ChamberRun
+{
+    std::vector<float> left, right, sum;
+    std::vector<double> phases;
+
+    bool operator== (const ChamberRun& o) const
+    {
+        const auto same = [] (const auto& a, const auto& b)
+        { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0; };
+        return same (left, o.left) && same (right, o.right) && same (sum, o.sum) && same (phases, o.phases);
+    }
+};
+
+ChamberRun runChamber (ChamberFn fn, const vn::osc::Chamber& c, bool withSum)
+{
+    // Sub-block lengths of a chunk's end; the outputs hold a signal already (chamber A adds to B).
+    constexpr int lengths[] = { 32, 13, 32, 1, 8, 31, 7, 32 };
+    ChamberRun run;
+    run.phases = { 0.1, 0.25, 0.5, 0.75, 0.9, 0.05, 0.999999 };
+    for (const int len : lengths)
+    {
+        float pm[vn::osc::subBlock], l[vn::osc::subBlock], r[vn::osc::subBlock], sum[vn::osc::subBlock];
+        for (int s = 0; s < len; ++s)
+        {
+            const auto t = (float) (run.left.size() + (size_t) s);
+            pm[s] = 3.1f * std::sin (0.37f * t) - 0.4f; // deep offsets of either sign
+            l[s] = 0.01f * t;
+            r[s] = -0.02f * t;
+            sum[s] = 0.5f - 0.003f * t;
+        }
+        fn (c, run.phases.data(), pm, len, l, r, withSum ? sum : nullptr);
+        run.left.insert (run.left.end(), l, l + len);
+        run.right.insert (run.right.end(), r, r + len);
+        if (withSum)
+            run.sum.insert (run.sum.end(), sum, sum + len);
+    }
+    return run;
+}
+} // namespace
+
+TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
+{
+    // The chamber that runs (picked for this processor) and every build this machine can run,
+    // against the portable loops: every warp mode, 1..7 oscillators, the largest, a middle and
+    // the smallest table level, the blended cycle and the two frames, with and without the sum.
+    std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber } };
+    using vn::osc::wide::Isa;
+    if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
+        builds.push_back ({ "avx2", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
+                                    { vn::osc::wide::chamber (Isa::avx2, c, ph, pm, len, l, r, s); } });
+    else
+        std::printf ("this processor runs no AVX2: the AVX2 chamber is not compared\n");
+    if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+        builds.push_back ({ "avx512", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
+                                      { vn::osc::wide::chamber (Isa::avx512, c, ph, pm, len, l, r, s); } });
+    else
+        std::printf ("this processor runs no AVX-512: the AVX-512 chamber is not compared\n");
+
+    for (const int size : { 2048, 512, 64 })
+    {
+        const TwoFrames tables (size);
+        std::vector<float> cycle ((size_t) size + 1);
+        vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.37f, size, cycle.data());
+        for (int mode = 0; mode < vn::osc::numWarpModes; ++mode)
+        for (int n = 1; n <= vn::osc::maxUnison; ++n)
+        for (const bool blended : { false, true })
+        for (const bool withSum : { false, true })
+        {
+            vn::osc::Chamber c;
+            c.n = n;
+            for (int i = 0; i < n; ++i)
+            {
+                // From a low note to increments above one cycle per sample.
+                c.inc[i] = (i == 6 ? 1.37f : 0.0003f * std::pow (3.1f, (float) i)) * (1.0f + 0.01f * (float) mode);
+                c.gainL[i] = 0.3f + 0.05f * (float) i;
+                c.gainR[i] = 0.6f - 0.07f * (float) i;
+            }
+            c.frame0 = tables.f0.data();
+            c.frame1 = tables.f1.data();
+            c.frameMix = 0.37f;
+            c.cycle = blended ? cycle.data() : nullptr;
+            c.size = size;
+            c.warpMode = mode;
+            c.warpAmount = 0.15f + 0.17f * (float) mode;
+
+            const ChamberRun expected = runChamber (vn::osc::chamberPortable, c, withSum);
+            for (const auto& [name, fn] : builds)
+                EXPECT_TRUE (runChamber (fn, c, withSum) == expected)
+                    << name << ": size " << size << " mode " << mode << " n " << n << (blended ? " blended" : " two frames")
+                    << (withSum ? " with sum" : "");
+        }
+    }
+}
+
+TEST (VoiceRenderOsc, BlendedCycleIsTheSameInEveryBuild)
+{
+    using vn::osc::wide::Isa;
+    for (const int size : { 2048, 512, 64 })
+    {
+        const TwoFrames tables (size);
+        std::vector<float> expected ((size_t) size + 1);
+        for (int i = 0; i < size; ++i)
+            expected[(size_t) i] = tables.f0[(size_t) i] + (tables.f1[(size_t) i] - tables.f0[(size_t) i]) * 0.37f;
+        expected[(size_t) size] = expected[0];
+
+        const auto check = [&] (const char* name, auto blend)
+        {
+            std::vector<float> cycle ((size_t) size + 1, -1.0f);
+            blend (cycle.data());
+            EXPECT_EQ (std::memcmp (cycle.data(), expected.data(), cycle.size() * sizeof (float)), 0) << name << " size " << size;
+        };
+        check ("chosen", [&] (float* out) { vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+        if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
+            check ("avx2", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx2, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+            check ("avx512", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx512, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+    }
+}
+
 TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
 {
     // An increment below 1 wraps exactly as a single subtraction would; above 1 the phase
@@ -142,6 +270,36 @@ TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
     EXPECT_GE (phase, 0.0);
     EXPECT_LT (phase, 1.0);
     EXPECT_NEAR (phase, std::fmod (0.5 + 32.0 * (double) (16.0f * 1.4f), 1.0), 1e-6);
+}
+
+TEST (VoiceRenderOsc, HubIsTheSameInEveryBuild)
+{
+    // The hub as each sample's sin2pi of its phase, including the quarter and half cycles where
+    // the sine's sign and the fold meet.
+    using vn::osc::wide::Isa;
+    const double starts[] = { 0.0, 0.25, 0.5, 0.123456789, 0.999999 };
+    const float incs[] = { 0.25f, 0.125f, 0.0046f, 0.37f, 1.5f };
+    for (const double start : starts)
+    for (const float inc : incs)
+    for (const int len : { 32, 17, 1 })
+    {
+        float expected[vn::osc::subBlock];
+        const double step = vn::osc::wrapIncrement (inc);
+        for (int s = 0; s < len; ++s)
+        {
+            const double x = start + (double) (s + 1) * step;
+            expected[s] = vn::osc::sin2pi ((float) (x - (double) (int32_t) x));
+        }
+        float out[vn::osc::subBlock];
+        double phase = start;
+        vn::osc::hub (phase, inc, len, true, out);
+        EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "chosen: start " << start << " inc " << inc;
+        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+        {
+            vn::osc::wide::hubWaveAvx512 (start, step, len, out);
+            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "avx512: start " << start << " inc " << inc;
+        }
+    }
 }
 
 TEST (VoiceRenderOsc, HubSineIsSinglePrecisionAccurate)
