@@ -51,6 +51,16 @@ struct DcBlocker
         }
     }
 
+    /** True when every state is zero: silence in then gives silence out. */
+    bool isClear() const noexcept
+    {
+        for (const auto& s : section)
+            for (int c = 0; c < 2; ++c)
+                if (s.state1[c] != 0.0f || s.state2[c] != 0.0f)
+                    return false;
+        return true;
+    }
+
     /** Sets each state that has fallen below settledLevel to zero. */
     void settle() noexcept
     {

@@ -75,6 +75,22 @@ void Limiter::processPiece (float* L, float* R, int n) noexcept // n <= lookAhea
         index = (index + 1) & (lookAhead - 1);
     }
 
+    // Nothing taken off and the trim at rest: its result would be 0 throughout, so it is skipped.
+    const bool untouched = reductionDc.isClear()
+                           && std::all_of (takenL, takenL + n, [] (float t) { return t == 0.0f; })
+                           && std::all_of (takenR, takenR + n, [] (float t) { return t == 0.0f; });
+    if (untouched)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            L[i] = std::clamp (limitedL[i], -ceiling, ceiling);
+            R[i] = std::clamp (limitedR[i], -ceiling, ceiling);
+        }
+        if (index == 0)
+            trimOffset = 0.0f;
+        return;
+    }
+
     reductionDc.filter (takenL, takenR, n);
     const bool pieceEnds = index == 0;
     if (pieceEnds)
