@@ -6,40 +6,68 @@
 
 namespace vn::fx
 {
-/** Takes DC and sub-audio drift off the voices' sum before the effects: a second-order
-    Butterworth high-pass per channel, as a topology-preserving state-variable section (exact at
-    corners this far below the rate). At 7 Hz it passes 20 Hz within 0.07 dB; a first-order
-    corner would have to sit at 3 Hz for that, and its slow exponential tail would then carry
-    each change of an offset on for a tenth of a second, where the second-order step response
-    swings back and sums to nothing. */
+/** Takes DC and sub-audio drift off a stereo signal: a fourth-order Butterworth high-pass per
+    channel, two topology-preserving state-variable sections (exact at corners this far below the
+    rate). At 10 Hz it passes 20 Hz within 0.02 dB. The steep slope matters as much as the corner:
+    an offset that comes and goes with a note (a bent or rectified wave under its envelope) leaves
+    a swing behind it, and at fourth order that swing is over in a few tens of milliseconds and
+    sums to nothing, where a second-order 7 Hz section (0.07 dB at 20 Hz) left about 3 % of the
+    step in the following quarter second, and a first-order corner would have to sit near 3 Hz
+    with a tail of a tenth of a second. */
 struct DcBlocker
 {
-    static constexpr float cornerHz = 7.0f;
-
-    float g = 0.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
-    float state1[2] = {}, state2[2] = {}; // per channel
+    static constexpr float cornerHz = 10.0f;
 
     /** Sets the coefficients for the rate and clears the state; a corner of 0 Hz passes everything. */
     void prepare (float sampleRate, float corner = cornerHz) noexcept
     {
-        g = std::tan (vn::dsp::pi * corner / sampleRate);
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
+        const float g = std::tan (vn::dsp::pi * corner / sampleRate);
+        for (int s = 0; s < numSections; ++s)
+            section[s].set (g, sectionDamping[s]);
         reset();
     }
 
     void reset() noexcept
     {
-        state1[0] = state1[1] = 0.0f;
-        state2[0] = state2[1] = 0.0f;
+        for (auto& s : section)
+            s.clear();
     }
 
-    /** Works on L and R in place. */
+    /** Works on L and R in place, then settles. */
     void process (float* L, float* R, int n) noexcept
     {
-        processChannel (L, n, state1[0], state2[0]);
-        processChannel (R, n, state1[1], state2[1]);
+        filter (L, R, n);
+        settle();
+    }
+
+    /** Works on L and R in place without settling: for a caller that settles at fixed points of
+        its own, so that where a host block ends changes nothing. */
+    void filter (float* L, float* R, int n) noexcept
+    {
+        for (auto& s : section)
+        {
+            s.processChannel (L, n, s.state1[0], s.state2[0]);
+            s.processChannel (R, n, s.state1[1], s.state2[1]);
+        }
+    }
+
+    /** True when every state is zero: silence in then gives silence out. */
+    bool isClear() const noexcept
+    {
+        for (const auto& s : section)
+            for (int c = 0; c < 2; ++c)
+                if (s.state1[c] != 0.0f || s.state2[c] != 0.0f)
+                    return false;
+        return true;
+    }
+
+    /** Sets each state that has fallen below settledLevel to zero. */
+    void settle() noexcept
+    {
+        for (auto& s : section)
+            for (int c = 0; c < 2; ++c)
+                if (std::abs (s.state1[c]) < settledLevel && std::abs (s.state2[c]) < settledLevel)
+                    s.state1[c] = s.state2[c] = 0.0f;
     }
 
     /** Below this (-180 dBFS) a state is taken as settled and set to zero. The tail after the
@@ -48,21 +76,43 @@ struct DcBlocker
     static constexpr float settledLevel = 1.0e-9f;
 
 private:
-    static constexpr float k = 1.41421356f; // 1 / Q, Butterworth
+    static constexpr int numSections = 2;
+    // 1 / Q of the two sections of a fourth-order Butterworth: 2 cos(pi / 8) and 2 cos(3 pi / 8).
+    static constexpr float sectionDamping[numSections] = { 1.84775907f, 0.76536686f };
 
-    void processChannel (float* x, int n, float& ic1, float& ic2) const noexcept
+    struct Section
     {
-        for (int i = 0; i < n; ++i)
+        float k = 0.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+        float state1[2] = {}, state2[2] = {}; // per channel
+
+        void set (float g, float damping) noexcept
         {
-            const float v3 = x[i] - ic2;
-            const float v1 = a1 * ic1 + a2 * v3;
-            const float v2 = ic2 + a2 * ic1 + a3 * v3;
-            ic1 = 2.0f * v1 - ic1;
-            ic2 = 2.0f * v2 - ic2;
-            x[i] = x[i] - k * v1 - v2;
+            k = damping;
+            a1 = 1.0f / (1.0f + g * (g + k));
+            a2 = g * a1;
+            a3 = g * a2;
         }
-        if (std::abs (ic1) < settledLevel && std::abs (ic2) < settledLevel)
-            ic1 = ic2 = 0.0f;
-    }
+
+        void clear() noexcept
+        {
+            state1[0] = state1[1] = 0.0f;
+            state2[0] = state2[1] = 0.0f;
+        }
+
+        void processChannel (float* x, int n, float& ic1, float& ic2) const noexcept
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float v3 = x[i] - ic2;
+                const float v1 = a1 * ic1 + a2 * v3;
+                const float v2 = ic2 + a2 * ic1 + a3 * v3;
+                ic1 = 2.0f * v1 - ic1;
+                ic2 = 2.0f * v2 - ic2;
+                x[i] = x[i] - k * v1 - v2;
+            }
+        }
+    };
+
+    Section section[numSections];
 };
 } // namespace vn::fx

@@ -12,6 +12,7 @@ void Limiter::prepare (float sr) noexcept
     attackCoef = 1.0f - std::exp (-1.0f / (0.0004f * sr));
     peakDecay = std::exp (-1.0f / (0.004f * sr));
     ceiling = 0.96605086f; // -0.3 dBFS
+    reductionDc.prepare (sr, dcTrimHz);
     reset();
 }
 
@@ -23,10 +24,27 @@ void Limiter::reset() noexcept
     holdCount = 0;
     gain = 1.0f;
     heldPeak = 0.0f;
+    trimOffset = 0.0f;
+    reductionDc.reset();
 }
 
 void Limiter::process (float* L, float* R, int n) noexcept
 {
+    // Pieces end where the look-ahead index wraps, wherever the caller's blocks end: the trim
+    // settles and the room for its offset is taken there, so the output never hangs on block size.
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min (lookAhead - index, n - start);
+        processPiece (L + start, R + start, len);
+        start += len;
+    }
+}
+
+void Limiter::processPiece (float* L, float* R, int n) noexcept // n <= lookAhead - index
+{
+    float dryL[lookAhead], dryR[lookAhead];       // the input of 64 samples earlier
+    float limitedL[lookAhead], limitedR[lookAhead]; // the same with the gain on it
+    float takenL[lookAhead], takenR[lookAhead];   // what the gain takes off, then its part above the trim
     for (int i = 0; i < n; ++i)
     {
         const float l = L[i], r = R[i];
@@ -42,14 +60,52 @@ void Limiter::process (float* L, float* R, int n) noexcept
             if (holdCount <= 0)
                 heldPeak *= peakDecay;
         }
-        const float target = heldPeak > ceiling ? ceiling / heldPeak : 1.0f;
+        const float reach = ceiling - trimOffset; // what the gain may let through, the trim's offset on top
+        const float target = heldPeak > reach ? reach / heldPeak : 1.0f;
         gain += (target - gain) * (target < gain ? attackCoef : releaseCoef);
 
-        L[i] = std::clamp (bufL[index] * gain, -ceiling, ceiling);
-        R[i] = std::clamp (bufR[index] * gain, -ceiling, ceiling);
+        dryL[i] = bufL[index];
+        dryR[i] = bufR[index];
+        limitedL[i] = dryL[i] * gain;
+        limitedR[i] = dryR[i] * gain;
+        takenL[i] = limitedL[i] - dryL[i];
+        takenR[i] = limitedR[i] - dryR[i];
         bufL[index] = l;
         bufR[index] = r;
         index = (index + 1) & (lookAhead - 1);
+    }
+
+    // Nothing taken off and the trim at rest: its result would be 0 throughout, so it is skipped.
+    const bool untouched = reductionDc.isClear()
+                           && std::all_of (takenL, takenL + n, [] (float t) { return t == 0.0f; })
+                           && std::all_of (takenR, takenR + n, [] (float t) { return t == 0.0f; });
+    if (untouched)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            L[i] = std::clamp (limitedL[i], -ceiling, ceiling);
+            R[i] = std::clamp (limitedR[i], -ceiling, ceiling);
+        }
+        if (index == 0)
+            trimOffset = 0.0f;
+        return;
+    }
+
+    reductionDc.filter (takenL, takenR, n);
+    const bool pieceEnds = index == 0;
+    if (pieceEnds)
+        reductionDc.settle();
+
+    // The offset is what the trim kept back of the part taken off; with the gain at 1 both are +0
+    // and subtracting +0 leaves every sample (a -0 as well) as it was.
+    for (int i = 0; i < n; ++i)
+    {
+        const float offsetL = (limitedL[i] - dryL[i]) - takenL[i];
+        const float offsetR = (limitedR[i] - dryR[i]) - takenR[i];
+        L[i] = std::clamp (limitedL[i] - offsetL, -ceiling, ceiling);
+        R[i] = std::clamp (limitedR[i] - offsetR, -ceiling, ceiling);
+        if (pieceEnds && i == n - 1)
+            trimOffset = std::min (std::max (std::abs (offsetL), std::abs (offsetR)), 0.5f * ceiling);
     }
 }
 } // namespace vn::fx

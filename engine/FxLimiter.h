@@ -1,13 +1,23 @@
 #pragma once
 
+#include "engine/DcBlocker.h"
+
 namespace vn::fx
 {
 /** Stereo look-ahead peak limiter with a ceiling of -0.3 dBFS: the gain follows the held peak of
     what enters a 64-sample buffer, so it is already down when that peak leaves it. Delays the
-    output by 64 samples (the latency the plug-in reports). */
+    output by 64 samples (the latency the plug-in reports).
+
+    With its 4 ms peak decay the gain rises and falls within a cycle of a low note, so on a wave
+    taller on one side than the other the part it takes off is not balanced: that part is passed
+    through a DC blocker before it is taken off, and the limiter adds no offset of its own. The gain
+    makes room for the offset that this puts back (it changes slowly, so the last one serves), and
+    the clamp at the ceiling stays the last step. Below the ceiling the gain is 1, the part taken
+    off is 0 and the output is the input, bit for bit. */
 struct Limiter
 {
     static constexpr int lookAhead = 64;
+    static constexpr float dcTrimHz = 2.0f; // far enough below a low note not to turn the gain's work
 
     float bufL[lookAhead] = {};
     float bufR[lookAhead] = {};
@@ -19,14 +29,19 @@ struct Limiter
     float attackCoef = 0.0f;  // 0.4 ms
     float peakDecay = 0.0f;   // 4 ms
     float ceiling = 0.0f;
+    DcBlocker reductionDc; // on what the gain takes off
+    float trimOffset = 0.0f; // the largest offset the trim put back at the end of the last piece
 
     /** Sets the coefficients for the rate and clears the limiter. */
     void prepare (float sampleRate) noexcept;
 
-    /** Empties the look-ahead, drops the held peak and opens the gain. */
+    /** Empties the look-ahead, drops the held peak, opens the gain and clears the DC trim. */
     void reset() noexcept;
 
     /** Works on L and R in place: each output sample is the input of 64 samples earlier, limited. */
     void process (float* L, float* R, int n) noexcept;
+
+private:
+    void processPiece (float* L, float* R, int n) noexcept; // up to where the index wraps
 };
 } // namespace vn::fx

@@ -621,18 +621,61 @@ TEST (FxLimiter, SpikePullsTheGainDownBeforeItLeavesAndRecoversAfter)
     fx.prepare (48000.0f);
     const int n = 48000, spikeAt = 10000;
     auto in = silence (n);
-    std::fill (in.L.begin(), in.L.end(), 0.5f);
+    for (int i = 0; i < n; ++i) // a +-0.5 square of 750 Hz: audio, as the limiter meets it behind the DC blocker
+        in.L[(size_t) i] = (i / 32) % 2 == 0 ? 0.5f : -0.5f;
     in.R = in.L;
     in.L[spikeAt] = in.R[spikeAt] = 2.0f;
     const auto out = render (fx, dryParams(), in);
+    const auto level = [&out] (int i) { return std::abs (out.L[(size_t) i]); };
 
-    EXPECT_EQ (out.L[spikeAt - 1], 0.5f);
-    EXPECT_LT (out.L[spikeAt], 0.5f) << "the gain starts falling as the spike enters the look-ahead";
-    EXPECT_LT (out.L[spikeAt + lookAhead - 1], 0.3f);
-    EXPECT_LE (out.L[spikeAt + lookAhead], ceilingLevel);
+    EXPECT_EQ (level (spikeAt - 1), 0.5f);
+    EXPECT_LT (level (spikeAt), 0.5f) << "the gain starts falling as the spike enters the look-ahead";
+    EXPECT_LT (level (spikeAt + lookAhead - 1), 0.3f);
+    EXPECT_LE (level (spikeAt + lookAhead), ceilingLevel);
     // Hold and peak decay keep the gain down for a while; the 80 ms release brings it back.
-    EXPECT_LT (out.L[spikeAt + 2 * lookAhead], 0.3f);
-    EXPECT_NEAR (out.L[spikeAt + 24000], 0.5f, 0.001f);
+    EXPECT_LT (level (spikeAt + 2 * lookAhead), 0.3f);
+    EXPECT_NEAR (level (spikeAt + 24000), 0.5f, 0.001f);
+}
+
+TEST (FxLimiter, AddsNoOffsetToAWaveTallerOnOneSideAndSettlesToSilence)
+{
+    // A 55 Hz pulse wave 6 dB over the ceiling, +2 for a fifth of the cycle and -0.5 for the rest:
+    // no DC of its own, but the gain is down for the tall side and partly back up on the low one.
+    constexpr float sr = 48000.0f;
+    const int n = 8 * (int) sr, soundEnd = 2 * (int) sr; // the trim's tail takes about 4 s to settle
+    std::vector<float> wave ((size_t) n, 0.0f);
+    for (int i = 0; i < soundEnd; ++i)
+        wave[(size_t) i] = std::fmod ((float) i * 55.0f / sr, 1.0f) < 0.2f ? 2.0f : -0.5f;
+
+    const auto run = [&] (vn::fx::Limiter& limiter, int chunk)
+    {
+        auto L = wave, R = wave;
+        for (int start = 0; start < n; start += chunk)
+            limiter.process (L.data() + start, R.data() + start, std::min (chunk, n - start));
+        return std::make_pair (L, R);
+    };
+    vn::fx::Limiter limiter;
+    limiter.prepare (sr);
+    const auto [L, R] = run (limiter, 512);
+
+    double mean = 0.0; // over the second half of the sound, whole cycles of the wave
+    const int from = soundEnd / 2, cycles = (int) std::floor ((float) (soundEnd - from) * 55.0f / sr);
+    const int span = (int) std::lround (cycles * sr / 55.0f);
+    for (int i = from; i < from + span; ++i)
+        mean += L[(size_t) (i + lookAhead)];
+    mean /= span;
+    EXPECT_LT (std::abs (mean), 1.0e-3) << "-60 dBFS";
+    EXPECT_LE (*std::max_element (L.begin(), L.end()), ceilingLevel);
+    EXPECT_GE (*std::min_element (L.begin(), L.end()), -ceilingLevel);
+    EXPECT_EQ (L, R);
+    for (int i = n - (int) sr / 2; i < n; ++i)
+        ASSERT_EQ (L[(size_t) i], 0.0f) << "a settled tail is silence, " << i;
+
+    // What follows a reset hangs on nothing that came before it, whatever the piece length.
+    limiter.reset();
+    vn::fx::Limiter fresh;
+    fresh.prepare (sr);
+    EXPECT_EQ (run (limiter, 1), run (fresh, 4096));
 }
 
 //==============================================================================
@@ -694,7 +737,7 @@ TEST (FxDcBlocker, PassesTwentyHertzAndUpWithinATenthOfADecibel)
             EXPECT_GT (db, -0.1);
             EXPECT_LT (db, 0.01);
         }
-    EXPECT_NEAR (dcBlockerGainDb (48000.0f, 7.0), -3.01, 0.05) << "the corner";
+    EXPECT_NEAR (dcBlockerGainDb (48000.0f, vn::fx::DcBlocker::cornerHz), -3.01, 0.05) << "the corner";
 }
 
 TEST (FxDcBlocker, TakesAnOffsetOffBothChannelsAndStartsCleanAfterReset)

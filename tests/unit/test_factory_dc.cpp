@@ -106,16 +106,6 @@ DcFigures measureDc (const Stereo& take)
     return f;
 }
 
-/** Programs loud enough to keep the output limiter working on an asymmetric wave: the limiter's gain
-    dips on the taller side of the wave, and that leaves an offset after the DC blocker (with the
-    master 18 dB down it is gone). Held to looser bounds so that any growth still shows. */
-struct LimiterMadeDc
-{
-    int program;
-    double steadyDb, runningDb;
-};
-constexpr LimiterMadeDc limiterMadeDc[] = { { 1, -50.0, -40.0 }, { 91, -70.0, -34.0 } };
-
 class FactoryDc : public testing::TestWithParam<int>
 {
 };
@@ -130,15 +120,11 @@ TEST_P (FactoryDc, SteadyDcBelowMinus60AndNoQuarterSecondMeanAboveMinus40)
     {
         SCOPED_TRACE (std::to_string (program) + " " + bank[(size_t) program].name.toStdString());
         const auto f = measureDc (renderChord (processor, program));
-        double steadyLimit = -60.0, runningLimit = -40.0;
-        for (const auto& known : limiterMadeDc)
-            if (known.program == program)
-                steadyLimit = known.steadyDb, runningLimit = known.runningDb;
         for (int ch = 0; ch < 2; ++ch)
         {
             SCOPED_TRACE (ch == 0 ? "left" : "right");
-            EXPECT_LT (dbfs (f.steady[ch]), steadyLimit);
-            EXPECT_LT (dbfs (f.runningMean[ch]), runningLimit);
+            EXPECT_LT (dbfs (f.steady[ch]), -60.0);
+            EXPECT_LT (dbfs (f.runningMean[ch]), -40.0);
             worst = std::max (worst, f.runningMean[ch]);
         }
     }
