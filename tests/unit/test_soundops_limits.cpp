@@ -1,9 +1,9 @@
 // The cutoff range of every filter type passes a held middle C: at both ends of the range, with
 // the resonance a randomise may draw, for a bright and a nearly pure table.
 
+#include "core/SoundAudition.h"
 #include "core/SoundOpsLimits.h"
 #include "core/VindraProcessor.h"
-#include "test_soundops_render.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
     VindraProcessor p; // program 0: one chamber through filter 1
     vn::Params base;
     p.paramCache.read (base);
-    soundtest::HeldMiddleC note;
+    vn::soundops::HeldMiddleC note;
     for (int filter = 0; filter < 2; ++filter)
         for (int type = 1; type <= 8; ++type)
         {
@@ -33,7 +33,7 @@ TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
                         f.res = res;
                         f.env = 0.0f;
                         params.chamber[0].tab = table;
-                        const float peak = soundtest::heldMiddleCPeak (params, note, audible);
+                        const float peak = note.peak (params, audible);
                         EXPECT_GT (peak, audible) << "filter " << filter + 1 << " " << types[type] << " at " << frek << ", resonance "
                                                   << res << ", table " << table;
                     }
