@@ -90,8 +90,8 @@ void drawSlot (Draft& sound, int s, qs::Rng& rng)
         source = firstRandomSource + (int) (rng.nextFloat() * (float) (lastRandomSource - firstRandomSource + 1));
         dest = (int) pick (rng, slotDestinations());
         amount = maxSlotAmount * (2.0f * rng.nextFloat() - 1.0f);
-        if (dest == modDst::f1Cutoff || dest == modDst::f2Cutoff)
-            amount = std::abs (amount); // never closes a filter
+        if (dest == modDst::f1Cutoff || dest == modDst::f2Cutoff || dest == modDst::noise)
+            amount = std::abs (amount); // never closes a filter, never takes the noise away
     }
     sound.set (mid (s, "kalla"), (float) source);
     sound.set (mid (s, "mal"), (float) dest);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
 {
     constexpr float audible = 0.01f; // -40 dBFS
@@ -47,4 +49,32 @@ TEST (SoundOpsLimits, ChambersStayWithinAnOctaveOfTheNote)
     EXPECT_EQ (withinAnOctave (semis, 0.0f), semis);
     EXPECT_EQ (withinAnOctave (semis, 1.0f), (std::vector<float> { 0, -12 }));
     EXPECT_EQ (withinAnOctave (semis, -1.0f), (std::vector<float> { 0, 7, 12, 5 }));
+}
+
+TEST (SoundOpsLimits, RandomRoutesNeverMuteCloseOrDetune)
+{
+    using namespace vn;
+    VindraProcessor p;
+    const std::set<int> never { modDst::aLevel, modDst::bLevel, modDst::volume, modDst::aPitch, modDst::bPitch, modDst::pitch };
+    const std::set<int> upwardsOnly { modDst::f1Cutoff, modDst::f2Cutoff, modDst::noise };
+    int upwards = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed)
+    {
+        soundops::Draft sound (p.apvts);
+        qs::Rng rng;
+        rng.state = lowbias32 (seed) | 1u;
+        soundops::randomiseSection (sound, "sladdar", rng);
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const int dest = (int) sound.get (mid (s, "mal"));
+            const float amount = sound.get (mid (s, "mangd"));
+            EXPECT_EQ (never.count (dest), 0u) << "seed " << seed << ", slot " << s + 1;
+            if (upwardsOnly.count (dest) > 0)
+            {
+                EXPECT_GE (amount, 0.0f) << "seed " << seed << ", slot " << s + 1 << " to " << dest;
+                ++upwards;
+            }
+        }
+    }
+    EXPECT_GT (upwards, 100); // the table reaches them
 }

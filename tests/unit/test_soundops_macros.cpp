@@ -70,13 +70,16 @@ TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
             continue;
         ++programsWithMacros;
 
-        // A few factory macros move nothing in their own program (a warp macro with the warp
-        // off, say); the randomise is only held to the macros that work before it.
-        std::set<int> working;
+        // A few factory routes move nothing in their own program: a warp amount with the warp
+        // mode off, a position pushed up from a table's end, a hub depth over a hub at no depth.
+        // "allt" draws what each route needs, so afterwards every routed macro moves the sound;
+        // "sladdar" leaves the rest of the sound, so it is held to the macros that moved before.
+        std::set<int> working, all;
         p.paramCache.read (params);
         for (const auto& [s, slot] : routed)
         {
             const int k = (int) slot.source - vn::modSrc::macro1 + 1;
+            all.insert (k);
             if (macroMovesTheSound (params, k, notes))
                 working.insert (k);
             else
@@ -88,7 +91,7 @@ TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
         for (const auto& [s, slot] : routed)
             EXPECT_TRUE (slotOf (p, s) == slot) << name << ": slot " << s + 1;
         p.paramCache.read (params);
-        for (int k : working)
+        for (int k : section == "allt" ? all : working)
             EXPECT_TRUE (macroMovesTheSound (params, k, notes)) << name << ": MAKRO " << k << " moves nothing";
     }
     EXPECT_GT (programsWithMacros, 250);
