@@ -42,6 +42,7 @@ float HeldMiddleC::peak (const Params& params, float enough)
                     return std::nanf ("");
                 loudest = std::max (loudest, std::abs (x));
             }
+    synth.reset(); // its voices and effect lines are only needed while listening
     return loudest;
 }
 

@@ -113,3 +113,21 @@ TEST (SoundOpsHeard, SilentProgramsAreNeverASpinsResult)
         EXPECT_EQ (p.getPresetName(), "P 1 (slump)");
     }
 }
+
+TEST (SoundOpsHeard, TheSameSeedGivesTheSameSound)
+{
+    // Seeds whose first spin lands on a quiet effect program and is drawn again, and plain ones.
+    SharedTables tables;
+    for (uint32_t seed : { 1u, 222u, 972u, 1181u })
+    {
+        VindraProcessor first, second;
+        for (auto* p : { &first, &second })
+        {
+            p->seedRandom (seed);
+            p->spin (0.35f);
+            p->randomise ("allt");
+        }
+        EXPECT_EQ (allValues (first), allValues (second)) << "seed " << seed;
+        EXPECT_EQ (first.getPresetName(), second.getPresetName()) << "seed " << seed;
+    }
+}
