@@ -4,12 +4,19 @@
 
 namespace vn::soundops
 {
-HeldMiddleC::HeldMiddleC (double sampleRate) : rate (sampleRate), tables (TableBank::get()) {}
+HeldMiddleC::HeldMiddleC (double sampleRate) : rate (sampleRate), synth (std::make_unique<Synth>()), done ((int) sampleRate) {}
 
 void HeldMiddleC::start (const Params& params)
 {
-    synth = std::make_unique<Synth>();
-    synth->prepare (rate, chunk);
+    // The engine is kept and brought back to the state of a new one: building one per render
+    // would allocate and fault in its effect lines each time, which costs more than the render.
+    for (auto& v : synth->voices)
+        v = Voice {};
+    synth->heldNotes.clear();
+    synth->sustainPedal = false;
+    synth->noteCounter = 0;
+    synth->pitchBend = synth->modWheel = synth->pressure = 0.0f;
+    synth->prepare (rate, chunk); // clears the effect lines, restarts the global LFOs and steps
     constexpr int middleC = 60;
     synth->noteOn (params, middleC, 100.0f / 127.0f);
     ppq = 0.0;
@@ -18,7 +25,7 @@ void HeldMiddleC::start (const Params& params)
 
 bool HeldMiddleC::next (const Params& params)
 {
-    if (synth == nullptr || done >= (int) rate)
+    if (done >= (int) rate)
         return false;
     const juce::ScopedNoDenormals noDenormals;
     constexpr double bpm = 120.0;
@@ -42,7 +49,6 @@ float HeldMiddleC::peak (const Params& params, float enough)
                     return std::nanf ("");
                 loudest = std::max (loudest, std::abs (x));
             }
-    synth.reset(); // its voices and effect lines are only needed while listening
     return loudest;
 }
 

@@ -12,7 +12,8 @@
 // oversampler, effects and limiter), on the calling thread with an engine of its own.
 namespace vn::soundops
 {
-/** One held middle C (velocity 100, 120 BPM), chunk by chunk, each time from a new engine. */
+/** One held middle C (velocity 100, 120 BPM), chunk by chunk, each time from the state of a new
+    engine. */
 class HeldMiddleC
 {
 public:
@@ -22,7 +23,8 @@ public:
 
     explicit HeldMiddleC (double sampleRate = reducedRate);
 
-    /** Starts the note on a new engine, so nothing of an earlier render carries over. */
+    /** Starts the note from the state of a new engine, so nothing of an earlier render carries
+        over. */
     void start (const Params& params);
 
     /** Renders the next chunk into output(); false once a second has been rendered. */
@@ -36,11 +38,10 @@ public:
 
 private:
     double rate;
-    std::unique_ptr<Synth> synth;
-    std::shared_ptr<const TableBank> tables; // the shared wavetables stay built between renders
+    std::unique_ptr<Synth> synth; // holds the shared wavetables between renders
     juce::AudioBuffer<float> out { 2, chunk };
     double ppq = 0.0;
-    int done = 0;
+    int done = 0; // samples rendered since start(); a whole second until the first start
 };
 
 /** Whether a drafted sound is heard: its held middle C peaks above `threshold` within a second. */

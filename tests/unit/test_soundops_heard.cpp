@@ -116,11 +116,14 @@ TEST (SoundOpsHeard, SilentProgramsAreNeverASpinsResult)
 
 TEST (SoundOpsHeard, TheSameSeedGivesTheSameSound)
 {
-    // Seeds whose first spin lands on a quiet effect program and is drawn again, and plain ones.
+    // Seeds whose first spin lands on a quiet effect program and is drawn again, and plain ones;
+    // one processor has listened before.
     SharedTables tables;
     for (uint32_t seed : { 1u, 222u, 972u, 1181u })
     {
         VindraProcessor first, second;
+        first.seedRandom (seed + 1); // an earlier operation leaves nothing behind in the listening
+        first.spin (1.0f);
         for (auto* p : { &first, &second })
         {
             p->seedRandom (seed);
