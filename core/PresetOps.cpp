@@ -1,9 +1,9 @@
 #include "VindraProcessor.h"
 
+#include "core/ParameterValues.h"
 #include "presets/Preset.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -14,38 +14,6 @@ void setAsGesture (juce::RangedAudioParameter& param, float normalised)
     param.beginChangeGesture();
     param.setValueNotifyingHost (normalised);
     param.endChangeGesture();
-}
-
-// The value a parameter reads back after being set to a normalised n: the parameter keeps
-// its plain value, and the state object denormalises the parameter's normalised value again.
-float readBack (const juce::RangedAudioParameter& param, float n)
-{
-    return param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (n)));
-}
-
-// With a skewed range that round trip does not always return the very same float. It is
-// monotonic, so a search over the floats of 0..1 finds a normalised value that does, and a
-// restored value then reads back exactly as it was saved.
-float normalisedFor (const juce::RangedAudioParameter& param, float plain)
-{
-    plain = param.getNormalisableRange().snapToLegalValue (plain);
-    const float n = param.convertTo0to1 (plain);
-    if (readBack (param, n) == plain)
-        return n;
-
-    uint32_t lo = 0, hi = 0;
-    const float one = 1.0f;
-    std::memcpy (&hi, &one, sizeof (hi));
-    auto fromBits = [] (uint32_t bits) { float f; std::memcpy (&f, &bits, sizeof (f)); return f; };
-    while (lo < hi)
-    {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (readBack (param, fromBits (mid)) < plain)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return readBack (param, fromBits (lo)) == plain ? fromBits (lo) : n;
 }
 } // namespace
 
@@ -74,7 +42,7 @@ void VindraProcessor::pushUndo() { undoHistory.push (currentSound()); }
 
 void VindraProcessor::writeValue (juce::RangedAudioParameter& param, float plain)
 {
-    setAsGesture (param, normalisedFor (param, plain));
+    setAsGesture (param, vn::normalisedFor (param, plain));
 }
 
 void VindraProcessor::writeDefaults()

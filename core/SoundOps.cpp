@@ -1,5 +1,6 @@
 #include "VindraProcessor.h"
 
+#include "core/SoundAudition.h"
 #include "core/SoundOps.h"
 #include "core/SoundDocument.h"
 #include "core/UserSounds.h"
@@ -19,6 +20,13 @@ void VindraProcessor::seedRandom (uint32_t seed)
     rng.state = lowbias32 (seed) | 1u; // xorshift never leaves a zero state
 }
 
+vn::soundops::Audition& VindraProcessor::listener()
+{
+    if (audition == nullptr)
+        audition = std::make_unique<vn::soundops::Audition> (apvts);
+    return *audition;
+}
+
 void VindraProcessor::randomise (const juce::String& section)
 {
     if (! vn::soundops::isSection (section))
@@ -27,7 +35,8 @@ void VindraProcessor::randomise (const juce::String& section)
     const std::lock_guard<std::recursive_mutex> lock (soundLock);
     pushUndo();
     vn::soundops::Draft sound (apvts);
-    vn::soundops::randomiseSection (sound, section, rng);
+    auto& ears = listener();
+    vn::soundops::randomiseHeard (sound, section, rng, [&ears] (const vn::soundops::Draft& d) { return ears.heard (d); });
     for (const auto& [param, value] : sound.changes())
         writeValue (*param, value);
 
@@ -49,11 +58,11 @@ void VindraProcessor::spin (float amount)
     amount = std::isfinite (amount) ? juce::jlimit (0.0f, 1.0f, amount) : 0.0f;
 
     const std::lock_guard<std::recursive_mutex> lock (soundLock);
-    const auto& preset = programs[juce::jmin (programs.size() - 1, (size_t) (rng.nextFloat() * (float) programs.size()))];
-    pushUndo();
-    writeProgramValues (preset);
     vn::soundops::Draft sound (apvts);
-    vn::soundops::spinProgram (sound, amount, rng);
+    auto& ears = listener();
+    const auto& preset = programs[vn::soundops::spinHeard (sound, programs, amount, rng,
+                                                           [&ears] (const vn::soundops::Draft& d) { return ears.heard (d); })];
+    pushUndo();
     for (const auto& [param, value] : sound.changes())
         writeValue (*param, value);
 

@@ -1,7 +1,9 @@
 #include "core/SoundOps.h"
 
 #include "core/ParamLayout.h"
+#include "core/ParameterValues.h"
 #include "core/SoundOpsLimits.h"
+#include "presets/Preset.h"
 
 #include <cmath>
 
@@ -11,9 +13,28 @@ float Draft::get (const juce::String& id) const
 {
     if (const auto it = written.find (id); it != written.end())
         return it->second;
+    return startValue (id);
+}
+
+float Draft::startValue (const juce::String& id) const
+{
+    if (const auto it = start.find (id); it != start.end())
+        return it->second;
     if (const auto* raw = tree.getRawParameterValue (id))
         return raw->load();
     return 0.0f;
+}
+
+void Draft::startFromProgram (const vn::Preset& program)
+{
+    start.clear();
+    written.clear();
+    for (auto* p : tree.processor.getParameters())
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p))
+            start[ranged->getParameterID()] = readBack (*ranged, ranged->getDefaultValue());
+    for (const auto& [id, value] : program.values)
+        if (const auto* p = param (id))
+            start[id] = readBack (*p, p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (value)));
 }
 
 void Draft::set (const juce::String& id, float plain)
@@ -37,9 +58,16 @@ float Draft::fromUnit (const juce::String& id, float unit) const
 std::vector<std::pair<juce::RangedAudioParameter*, float>> Draft::changes() const
 {
     std::vector<std::pair<juce::RangedAudioParameter*, float>> out;
-    for (const auto& [id, value] : written)
-        if (auto* p = param (id); p != nullptr && tree.getRawParameterValue (id)->load() != value)
-            out.emplace_back (p, value);
+    auto add = [&] (const juce::String& id)
+    {
+        if (auto* p = param (id); p != nullptr && tree.getRawParameterValue (id)->load() != get (id))
+            out.emplace_back (p, get (id));
+    };
+    for (const auto& entry : start)
+        add (entry.first);
+    for (const auto& entry : written)
+        if (start.count (entry.first) == 0)
+            add (entry.first);
     return out;
 }
 
@@ -62,8 +90,8 @@ void drawSlot (Draft& sound, int s, qs::Rng& rng)
         source = firstRandomSource + (int) (rng.nextFloat() * (float) (lastRandomSource - firstRandomSource + 1));
         dest = (int) pick (rng, slotDestinations());
         amount = maxSlotAmount * (2.0f * rng.nextFloat() - 1.0f);
-        if (dest == modDst::f1Cutoff || dest == modDst::f2Cutoff)
-            amount = std::abs (amount); // never closes a filter
+        if (dest == modDst::f1Cutoff || dest == modDst::f2Cutoff || dest == modDst::noise)
+            amount = std::abs (amount); // never closes a filter, never takes the noise away
     }
     sound.set (mid (s, "kalla"), (float) source);
     sound.set (mid (s, "mal"), (float) dest);

@@ -47,8 +47,9 @@ Range cutoffRange (int filter, int type) noexcept;
 
 juce::String filterTypeId (int filter);
 
-/** Matrix destinations a random slot may reach: levels and pitch are left out so a random route
-    never mutes or detunes the sound. */
+/** Matrix destinations a random slot may reach: the chamber levels, the volume and pitch are left
+    out so a random route never mutes or detunes the sound; the noise level is reached only
+    upwards (a program may carry its sound on the noise alone). */
 const std::vector<float>& slotDestinations();
 
 /** Wavetables a randomise may draw: all but those whose middle C is quiet through a low-pass

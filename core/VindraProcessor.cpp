@@ -1,5 +1,6 @@
 #include "VindraProcessor.h"
 
+#include "core/SoundAudition.h"
 #include "presets/Preset.h"
 
 VindraProcessor::VindraProcessor()

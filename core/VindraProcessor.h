@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace vn { struct Preset; }
+namespace vn::soundops { class Audition; }
 
 class VindraProcessor : public juce::AudioProcessor
 {
@@ -119,6 +120,9 @@ private:
     // parameter writes never interleave; the undo history is only touched under it.
     std::recursive_mutex soundLock;
     qs::Rng rng;
+    // Listens to each randomised or spun sound before it is kept; built on first use, under soundLock.
+    std::unique_ptr<vn::soundops::Audition> audition;
+    vn::soundops::Audition& listener();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VindraProcessor)
 };

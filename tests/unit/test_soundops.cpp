@@ -74,6 +74,7 @@ std::vector<vn::Preset> rostBank()
 
 TEST (SoundOps, RandomiseChangesOnlyItsCardAndUndoes)
 {
+    SharedTables tables;
     ScopedBank bank (rostBank());
     ASSERT_EQ (cardTable().size(), 17u);
     uint32_t seed = 1;
@@ -151,6 +152,7 @@ TEST (SoundOps, UnknownKeysDoNothing)
 
 TEST (SoundOps, SpinWithoutMovementIsARandomProgram)
 {
+    SharedTables tables;
     ScopedBank bank (numberedBank (4));
     int picks[4] {};
     for (uint32_t seed = 1; seed <= 400; ++seed)
@@ -180,6 +182,7 @@ TEST (SoundOps, SpinWithoutMovementIsARandomProgram)
 
 TEST (SoundOps, SpinMovesWithinRangeAndUndoes)
 {
+    SharedTables tables;
     ScopedBank bank (numberedBank (4));
     for (uint32_t seed = 1; seed <= 20; ++seed)
     {
@@ -238,6 +241,7 @@ float heldNotePeak (VindraProcessor& p)
 
 TEST (SoundOps, RandomAndSpunSoundsAreAudibleAndFinite)
 {
+    SharedTables tables;
     {
         VindraProcessor reference;
         if (heldNotePeak (reference) == 0.0f)
@@ -265,6 +269,7 @@ TEST (SoundOps, RandomAndSpunSoundsAreAudibleAndFinite)
 
 TEST (SoundOps, SpinKeepsRoutesWithinTheirDepth)
 {
+    SharedTables tables;
     vn::Preset routed = numberedProgram (0);
     routed.values.insert (routed.values.end(), { { "m1_kalla", 3.0f }, { "m1_mal", 13.0f }, { "m1_mangd", 0.2f },
                                                  { "m2_kalla", 4.0f }, { "m2_mal", 19.0f }, { "m2_mangd", -0.8f } });

@@ -1,10 +1,11 @@
-// Every randomise and spin result plays: a held middle C peaks above -40 dBFS within a second,
-// over 2,000 seeds per operation on programs with some margin above that. One shard per
+// Every randomise and spin result plays: a held middle C at 44.1 kHz (the operations listen at
+// 48 kHz) peaks above -40 dBFS within a second, for 2,000 seeds per operation; the dice start from
+// programs the operations' listening hears, a spin from whatever program it picks. One shard per
 // operation, so CTest runs them side by side.
 
+#include "core/SoundAudition.h"
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
-#include "test_soundops_render.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,27 @@
 
 namespace
 {
-constexpr float audible = 0.01f;  // -40 dBFS
-constexpr float silence = 0.00316f; // -50 dBFS: no result may fall this far
+constexpr float audible = 0.01f; // -40 dBFS
+constexpr double hostRate = 44100.0;
 constexpr int seedsPerOperation = 2000;
 
-// A program whose own held middle C is within 6 dB of the threshold crosses it with any
-// darker variation (a pad whose attack outlasts the second, say); the limits guarantee a playable
-// sound, not a level, so those programs are counted apart.
-constexpr float margin = 0.02f; // -34 dBFS
-
-/** Which factory programs peak above `margin` on their own. */
+/** Which factory programs the operations' listening hears on their own. A dice changes one card
+    of the sound it starts from, so it can only promise a heard result from a heard sound; the few
+    programs it does not hear are quiet pads and effects whose attack outlasts the second. */
 const std::vector<bool>& programsWithMargin()
 {
     static const std::vector<bool> list = []
     {
         VindraProcessor p;
-        soundtest::HeldMiddleC note;
+        vn::soundops::HeldMiddleC note (vn::soundops::Audition::rate);
         vn::Params params;
         std::vector<bool> out;
+        constexpr float margin = vn::soundops::Audition::threshold;
         for (int i = 0; i < (int) vn::presets().size(); ++i)
         {
             p.applyPreset (i);
             p.paramCache.read (params);
-            out.push_back (soundtest::heldMiddleCPeak (params, note, margin) > margin);
+            out.push_back (note.peak (params, margin) > margin);
         }
         return out;
     }();
@@ -107,9 +106,9 @@ TEST_P (Audibility, HeldMiddleCIsHeardForEverySeed)
     const auto& bank = vn::presets();
     ASSERT_EQ (bank.size(), 297u);
     VindraProcessor p;
-    soundtest::HeldMiddleC note;
+    vn::soundops::HeldMiddleC note (hostRate);
     vn::Params params;
-    int silent = 0, fromMarginal = 0, silentFromMarginal = 0;
+    int silent = 0, spunFromUnheard = 0;
     std::ostringstream examples;
     for (int seed = 0; seed < seedsPerOperation; ++seed)
     {
@@ -119,15 +118,10 @@ TEST_P (Audibility, HeldMiddleCIsHeardForEverySeed)
         p.seedRandom ((uint32_t) seed);
         op.run (p);
         p.paramCache.read (params);
-        const float peak = soundtest::heldMiddleCPeak (params, note, audible);
+        const float peak = note.peak (params, audible);
         if (! op.startsFromProgram
             && ! programsWithMargin()[(size_t) programNamed (p.getPresetName().upToLastOccurrenceOf (" (snurrad)", false, false))])
-        {
-            ++fromMarginal;
-            silentFromMarginal += peak > audible ? 0 : 1;
-            continue;
-        }
-        ASSERT_TRUE (peak > silence) << op.name << " seed " << seed << ": " << p.getPresetName() << " peak " << peak;
+            ++spunFromUnheard;
         if (! (peak > audible))
         {
             if (++silent <= 5)
@@ -135,11 +129,8 @@ TEST_P (Audibility, HeldMiddleCIsHeardForEverySeed)
                          << " -> " << p.getPresetName() << " peak " << peak << ";";
         }
     }
-    RecordProperty ("silent", silent);
-    RecordProperty ("spunFromProgramsWithoutMargin", fromMarginal);
-    RecordProperty ("silentOfThose", silentFromMarginal);
-    // A few spins of quiet effect programs still end between -40 and -46 dBFS.
-    EXPECT_LE (silent, seedsPerOperation / 200) << op.name << ": " << silent << " of " << seedsPerOperation << " silent:" << examples.str();
+    RecordProperty ("spunFromProgramsNotHeardOnTheirOwn", spunFromUnheard);
+    EXPECT_EQ (silent, 0) << op.name << ": " << silent << " of " << seedsPerOperation << " below -40 dBFS:" << examples.str();
 }
 
 INSTANTIATE_TEST_SUITE_P (SoundOps, Audibility, ::testing::ValuesIn (operations()),

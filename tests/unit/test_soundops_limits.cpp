@@ -1,11 +1,13 @@
 // The cutoff range of every filter type passes a held middle C: at both ends of the range, with
 // the resonance a randomise may draw, for a bright and a nearly pure table.
 
+#include "core/SoundAudition.h"
 #include "core/SoundOpsLimits.h"
 #include "core/VindraProcessor.h"
-#include "test_soundops_render.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
 {
@@ -16,7 +18,7 @@ TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
     VindraProcessor p; // program 0: one chamber through filter 1
     vn::Params base;
     p.paramCache.read (base);
-    soundtest::HeldMiddleC note;
+    vn::soundops::HeldMiddleC note;
     for (int filter = 0; filter < 2; ++filter)
         for (int type = 1; type <= 8; ++type)
         {
@@ -33,7 +35,7 @@ TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
                         f.res = res;
                         f.env = 0.0f;
                         params.chamber[0].tab = table;
-                        const float peak = soundtest::heldMiddleCPeak (params, note, audible);
+                        const float peak = note.peak (params, audible);
                         EXPECT_GT (peak, audible) << "filter " << filter + 1 << " " << types[type] << " at " << frek << ", resonance "
                                                   << res << ", table " << table;
                     }
@@ -47,4 +49,32 @@ TEST (SoundOpsLimits, ChambersStayWithinAnOctaveOfTheNote)
     EXPECT_EQ (withinAnOctave (semis, 0.0f), semis);
     EXPECT_EQ (withinAnOctave (semis, 1.0f), (std::vector<float> { 0, -12 }));
     EXPECT_EQ (withinAnOctave (semis, -1.0f), (std::vector<float> { 0, 7, 12, 5 }));
+}
+
+TEST (SoundOpsLimits, RandomRoutesNeverMuteCloseOrDetune)
+{
+    using namespace vn;
+    VindraProcessor p;
+    const std::set<int> never { modDst::aLevel, modDst::bLevel, modDst::volume, modDst::aPitch, modDst::bPitch, modDst::pitch };
+    const std::set<int> upwardsOnly { modDst::f1Cutoff, modDst::f2Cutoff, modDst::noise };
+    int upwards = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed)
+    {
+        soundops::Draft sound (p.apvts);
+        qs::Rng rng;
+        rng.state = lowbias32 (seed) | 1u;
+        soundops::randomiseSection (sound, "sladdar", rng);
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const int dest = (int) sound.get (mid (s, "mal"));
+            const float amount = sound.get (mid (s, "mangd"));
+            EXPECT_EQ (never.count (dest), 0u) << "seed " << seed << ", slot " << s + 1;
+            if (upwardsOnly.count (dest) > 0)
+            {
+                EXPECT_GE (amount, 0.0f) << "seed " << seed << ", slot " << s + 1 << " to " << dest;
+                ++upwards;
+            }
+        }
+    }
+    EXPECT_GT (upwards, 100); // the table reaches them
 }

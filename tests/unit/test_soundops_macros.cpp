@@ -1,9 +1,9 @@
 // "SLUMPA ALLT" keeps the macros, and so does the "SLADDAR" dice: on every factory program each
 // slot routed from a macro survives exactly, and the macro still moves the sound.
 
+#include "core/SoundAudition.h"
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
-#include "test_soundops_render.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ bool routesAMacro (const Slot& slot)
 
 /** True when a held middle C with macro k (1..8) at 1 differs from one with it at 0 by more
     than -80 dBFS in some sample within a second. */
-bool macroMovesTheSound (const vn::Params& params, int k, soundtest::HeldMiddleC (&notes)[2])
+bool macroMovesTheSound (const vn::Params& params, int k, vn::soundops::HeldMiddleC (&notes)[2])
 {
     auto atZero = params, atOne = params;
     atZero.makro[k - 1] = 0.0f;
@@ -39,8 +39,8 @@ bool macroMovesTheSound (const vn::Params& params, int k, soundtest::HeldMiddleC
     notes[1].start (atOne);
     while (notes[0].next (atZero) && notes[1].next (atOne))
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < soundtest::HeldMiddleC::chunk; ++i)
-                if (std::abs (notes[0].out.getSample (ch, i) - notes[1].out.getSample (ch, i)) > 1.0e-4f)
+            for (int i = 0; i < vn::soundops::HeldMiddleC::chunk; ++i)
+                if (std::abs (notes[0].output().getSample (ch, i) - notes[1].output().getSample (ch, i)) > 1.0e-4f)
                     return true;
     return false;
 }
@@ -55,7 +55,7 @@ TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
     const juce::String section (GetParam());
     const auto& bank = vn::presets();
     VindraProcessor p;
-    soundtest::HeldMiddleC notes[2];
+    vn::soundops::HeldMiddleC notes[2];
     vn::Params params;
     int programsWithMacros = 0, deadInProgram = 0;
     for (int program = 0; program < (int) bank.size(); ++program)
@@ -70,13 +70,16 @@ TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
             continue;
         ++programsWithMacros;
 
-        // A few factory macros move nothing in their own program (a warp macro with the warp
-        // off, say); the randomise is only held to the macros that work before it.
-        std::set<int> working;
+        // A few factory routes move nothing in their own program: a warp amount with the warp
+        // mode off, a position pushed up from a table's end, a hub depth over a hub at no depth.
+        // "allt" draws what each route needs, so afterwards every routed macro moves the sound;
+        // "sladdar" leaves the rest of the sound, so it is held to the macros that moved before.
+        std::set<int> working, all;
         p.paramCache.read (params);
         for (const auto& [s, slot] : routed)
         {
             const int k = (int) slot.source - vn::modSrc::macro1 + 1;
+            all.insert (k);
             if (macroMovesTheSound (params, k, notes))
                 working.insert (k);
             else
@@ -88,7 +91,7 @@ TEST_P (MacrosKept, RoutedMacroSlotsStayAndStillMoveTheSound)
         for (const auto& [s, slot] : routed)
             EXPECT_TRUE (slotOf (p, s) == slot) << name << ": slot " << s + 1;
         p.paramCache.read (params);
-        for (int k : working)
+        for (int k : section == "allt" ? all : working)
             EXPECT_TRUE (macroMovesTheSound (params, k, notes)) << name << ": MAKRO " << k << " moves nothing";
     }
     EXPECT_GT (programsWithMacros, 250);

@@ -16,6 +16,14 @@ namespace statetest
 {
 inline juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
+/** Keeps the shared wavetables built for the life of this object. A processor that has not
+    been prepared builds them (about 0.1 s) the first time a randomise or spin listens to its
+    result, and frees them with itself; a test making many processors keeps one set. */
+struct SharedTables
+{
+    std::shared_ptr<const vn::TableBank> tables = vn::TableBank::get();
+};
+
 /** Points every processor at `programs` for the life of this object. */
 struct ScopedBank
 {
