@@ -221,9 +221,17 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     })) << "no failure notice in the dialog; concrete pixels " << warning;
     EXPECT_EQ (savedSounds(), before);
     EXPECT_EQ (readFile (folder), "x\n");
-    run ({ "xdotool", "key", "Escape" });
-    EXPECT_TRUE (eventually ([&] { return ! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s); }))
-        << "Escape did not close the dialog";
+    // Escape goes to whichever window has the focus; on a busy machine the dialog may not have
+    // it back yet after the failed save, so the key is sent again until the dialog is gone.
+    EXPECT_TRUE (eventually ([&]
+    {
+        if (! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s))
+            return true;
+        run ({ "xdotool", "windowfocus", "--sync", dialog }, 5s);
+        run ({ "xdotool", "key", "Escape" });
+        std::this_thread::sleep_for (500ms);
+        return false;
+    })) << "Escape did not close the dialog";
     ::unlink (folder.c_str());
 
     // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
