@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/OscBlock.h"
+
+#include <cstdint>
+
+// What the chamber's vector builds share: each oscillator's phase law, the table positions they
+// compute first, and the loops of each width (OscLanesAvx2.cpp, OscLanesAvx512.cpp, each compiled
+// for its own instruction set alone, so no wider instruction reaches the narrower build).
+namespace vn::osc::wide::lanes
+{
+/** One oscillator's phase law over the sub-block: start + (s + 1) x step. */
+struct Osc
+{
+    double start, step;
+    float gainL, gainR;
+};
+
+/** Where each oscillator reads the table at each sample: the lower index (already wrapped)
+    and the weight of the next sample. Lanes past the sub-block's length hold valid indices. */
+struct Positions
+{
+    alignas (64) float offset[subBlock]; // the phase offsets, zero past the length
+    alignas (64) int32_t index[maxUnison][subBlock];
+    alignas (64) float frac[maxUnison][subBlock];
+};
+
+/** Eight lanes, AVX2. */
+namespace avx2
+{
+    /** The phase offsets into p, zeros after len up to the whole sub-block. */
+    void loadOffsets (const float* pm, int len, Positions& p) noexcept;
+
+    /** Every oscillator's positions under the chamber's warp; false (nothing written) for a
+        warp mode it does not know. */
+    bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept;
+
+    /** The reads of the blended cycle (c.cycle), summed into outL, outR and, unless null, sum. */
+    void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
+                    float* outL, float* outR, float* sum) noexcept;
+
+    /** The reads of both frames (c.frame0, c.frame1), mixed by c.frameMix, summed as readCycle. */
+    void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,
+                     float* outL, float* outR, float* sum) noexcept;
+
+    void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
+} // namespace avx2
+
+/** Sixteen lanes, AVX-512; call only where the processor runs it. */
+namespace avx512
+{
+    bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept;
+
+    void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
+                    float* outL, float* outR, float* sum) noexcept;
+
+    void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
+
+    /** The hub's sine over len samples (at most subBlock), as wide::hubWaveAvx512. */
+    void hubWave (double start, double step, int len, float* out) noexcept;
+} // namespace avx512
+} // namespace vn::osc::wide::lanes
