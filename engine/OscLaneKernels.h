@@ -5,8 +5,9 @@
 // namespace there, so every instance stays inside the build it was made for.
 //
 // W gives the vector types F (float), D (double, half the lanes, two per F) and I (int32), the
-// mask type Keep of a short last group, width, and the operations used below; each one is the
-// same IEEE operation on every lane in every width, so the widths give the same bits.
+// mask type Keep of a short last group, width, and the operations used below that are not plain
+// arithmetic. + - * / & work lane by lane on GCC's vector types, as the intrinsics of the same name
+// do; each is the same IEEE operation on every lane in every width, so the widths give the same bits.
 #include "engine/OscBlockLanes.h"
 #include "engine/PhaseWarp.h"
 
@@ -26,10 +27,10 @@ template <class W>
 {
     using D = typename W::D;
     const D start = W::set1 (o.start), step = W::set1 (o.step);
-    const D xLow = W::add (start, W::mul (mLow, step));
-    const D xHigh = W::add (start, W::mul (mHigh, step));
-    const D fLow = W::sub (xLow, W::truncate (xLow));
-    const D fHigh = W::sub (xHigh, W::truncate (xHigh));
+    const D xLow = start + mLow * step;
+    const D xHigh = start + mHigh * step;
+    const D fLow = xLow - W::truncate (xLow);
+    const D fHigh = xHigh - W::truncate (xHigh);
     return W::narrow (fLow, fHigh);
 }
 
@@ -40,23 +41,23 @@ template <class W, WarpMode mode>
     using F = typename W::F;
     if constexpr (mode == warpBend)
     {
-        const F low = W::mul (ph, w.bendLow);
-        const F high = W::add (W::set1 (0.5f), W::mul (W::sub (ph, w.bendPoint), w.bendHigh));
+        const F low = ph * w.bendLow;
+        const F high = W::set1 (0.5f) + (ph - w.bendPoint) * w.bendHigh;
         return W::whereLess (ph, w.bendPoint, low, high);
     }
     else if constexpr (mode == warpMirror)
     {
-        const F twice = W::add (ph, ph);
-        const F m = W::whereLess (ph, W::set1 (0.5f), twice, W::sub (W::set1 (2.0f), twice));
-        return W::add (ph, W::mul (W::sub (W::mul (W::set1 (0.999f), m), ph), w.a));
+        const F twice = ph + ph;
+        const F m = W::whereLess (ph, W::set1 (0.5f), twice, W::set1 (2.0f) - twice);
+        return ph + (W::set1 (0.999f) * m - ph) * w.a;
     }
     else if constexpr (mode == warpSync)
     {
-        const F u = W::mul (ph, w.syncMul);
-        return W::sub (u, W::floorOf (u));
+        const F u = ph * w.syncMul;
+        return u - W::floorOf (u);
     }
     else if constexpr (mode == warpQuantise)
-        return W::div (W::floorOf (W::mul (ph, w.quantSteps)), w.quantSteps);
+        return W::floorOf (ph * w.quantSteps) / w.quantSteps;
     else
         return ph;
 }
@@ -78,12 +79,12 @@ void positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcep
         {
             D mLow, mHigh;
             W::sampleCounts (first, mLow, mHigh);
-            F w = W::add (warpLanes<W, mode> (phases<W> (osc[i], mLow, mHigh), shape), W::load (p.offset + first));
-            w = W::sub (w, W::floorOf (w));
-            const F xx = W::mul (w, size);
+            F w = warpLanes<W, mode> (phases<W> (osc[i], mLow, mHigh), shape) + W::load (p.offset + first);
+            w = w - W::floorOf (w);
+            const F xx = w * size;
             const I whole = W::truncateToInt (xx);
-            W::store (p.frac[i] + first, W::sub (xx, W::toFloat (whole)));
-            W::store (p.index[i] + first, W::bitAnd (whole, mask));
+            W::store (p.frac[i] + first, xx - W::toFloat (whole));
+            W::store (p.index[i] + first, whole & mask);
         }
 }
 
@@ -107,7 +108,7 @@ bool positionsForWarp (const Chamber& c, const Osc* osc, int len, Positions& p) 
 template <class W>
 [[gnu::always_inline]] inline typename W::F lerp (typename W::F a, typename W::F b, typename W::F t) noexcept
 {
-    return W::add (a, W::mul (W::sub (b, a), t));
+    return a + (b - a) * t;
 }
 
 /** The reads of the blended cycle, width samples at a time: every oscillator in turn adds into
@@ -129,10 +130,10 @@ void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
             F a, b;
             W::pairs (c.cycle, p.index[i] + first, a, b);
             const F v = lerp<W> (a, b, fx);
-            left = W::add (left, W::mul (v, W::set1 (osc[i].gainL)));
-            right = W::add (right, W::mul (v, W::set1 (osc[i].gainR)));
+            left = left + v * W::set1 (osc[i].gainL);
+            right = right + v * W::set1 (osc[i].gainR);
             if constexpr (withSum)
-                mean = W::add (mean, v);
+                mean = mean + v;
         }
 
         W::storePart (outL + first, left, keep);
@@ -162,7 +163,7 @@ void blendFrames (const float* frame0, const float* frame1, float mix, int size,
     for (; i + W::width <= size; i += W::width)
     {
         const F a = W::loadUnaligned (frame0 + i), b = W::loadUnaligned (frame1 + i);
-        W::storeUnaligned (cycle + i, W::add (a, W::mul (W::sub (b, a), m)));
+        W::storeUnaligned (cycle + i, a + (b - a) * m);
     }
     for (; i < size; ++i)
         cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;

@@ -31,15 +31,6 @@ namespace
         [[gnu::always_inline]] static I set1 (int32_t x) noexcept { return _mm256_set1_epi32 (x); }
         [[gnu::always_inline]] static F zero() noexcept { return _mm256_setzero_ps(); }
 
-        [[gnu::always_inline]] static F add (F a, F b) noexcept { return _mm256_add_ps (a, b); }
-        [[gnu::always_inline]] static F sub (F a, F b) noexcept { return _mm256_sub_ps (a, b); }
-        [[gnu::always_inline]] static F mul (F a, F b) noexcept { return _mm256_mul_ps (a, b); }
-        [[gnu::always_inline]] static F div (F a, F b) noexcept { return _mm256_div_ps (a, b); }
-        [[gnu::always_inline]] static D add (D a, D b) noexcept { return _mm256_add_pd (a, b); }
-        [[gnu::always_inline]] static D sub (D a, D b) noexcept { return _mm256_sub_pd (a, b); }
-        [[gnu::always_inline]] static D mul (D a, D b) noexcept { return _mm256_mul_pd (a, b); }
-        [[gnu::always_inline]] static I bitAnd (I a, I b) noexcept { return _mm256_and_si256 (a, b); }
-
         /** floorSmall: the truncation, one lower where it lies above x; that is floor for every value. */
         [[gnu::always_inline]] static F floorOf (F x) noexcept { return _mm256_round_ps (x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
         [[gnu::always_inline]] static D truncate (D x) noexcept { return _mm256_round_pd (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }

@@ -26,15 +26,6 @@ namespace
         [[gnu::always_inline]] static I set1 (int32_t x) noexcept { return _mm512_set1_epi32 (x); }
         [[gnu::always_inline]] static F zero() noexcept { return _mm512_setzero_ps(); }
 
-        [[gnu::always_inline]] static F add (F a, F b) noexcept { return _mm512_add_ps (a, b); }
-        [[gnu::always_inline]] static F sub (F a, F b) noexcept { return _mm512_sub_ps (a, b); }
-        [[gnu::always_inline]] static F mul (F a, F b) noexcept { return _mm512_mul_ps (a, b); }
-        [[gnu::always_inline]] static F div (F a, F b) noexcept { return _mm512_div_ps (a, b); }
-        [[gnu::always_inline]] static D add (D a, D b) noexcept { return _mm512_add_pd (a, b); }
-        [[gnu::always_inline]] static D sub (D a, D b) noexcept { return _mm512_sub_pd (a, b); }
-        [[gnu::always_inline]] static D mul (D a, D b) noexcept { return _mm512_mul_pd (a, b); }
-        [[gnu::always_inline]] static I bitAnd (I a, I b) noexcept { return _mm512_and_si512 (a, b); }
-
         [[gnu::always_inline]] static F floorOf (F x) noexcept { return _mm512_roundscale_ps (x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
         [[gnu::always_inline]] static D truncate (D x) noexcept { return _mm512_roundscale_pd (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
         [[gnu::always_inline]] static I truncateToInt (F x) noexcept { return _mm512_cvttps_epi32 (x); }
