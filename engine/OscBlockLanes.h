@@ -28,18 +28,13 @@ struct Positions
 /** Eight lanes, AVX2. */
 namespace avx2
 {
-    /** The phase offsets into p, zeros after len up to the whole sub-block. */
-    void loadOffsets (const float* pm, int len, Positions& p) noexcept;
+    /** As osc::chamber for the oscillators osc, their phase laws already taken from the chamber. */
+    void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+                  float* outL, float* outR, float* sum) noexcept;
 
-    /** Every oscillator's positions under the chamber's warp; false (nothing written) for a
-        warp mode it does not know. */
-    bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept;
-
-    /** The reads of the blended cycle (c.cycle), summed into outL, outR and, unless null, sum. */
-    void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
-                    float* outL, float* outR, float* sum) noexcept;
-
-    /** The reads of both frames (c.frame0, c.frame1), mixed by c.frameMix, summed as readCycle. */
+    /** The reads of both frames (c.frame0, c.frame1), mixed by c.frameMix, summed into outL,
+        outR and, unless null, sum: eight lanes in either build, the sixteen-lane loop measured
+        no quicker here. */
     void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,
                      float* outL, float* outR, float* sum) noexcept;
 
@@ -49,10 +44,8 @@ namespace avx2
 /** Sixteen lanes, AVX-512; call only where the processor runs it. */
 namespace avx512
 {
-    bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept;
-
-    void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
-                    float* outL, float* outR, float* sum) noexcept;
+    void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+                  float* outL, float* outR, float* sum) noexcept;
 
     void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 

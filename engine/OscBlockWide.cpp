@@ -10,11 +10,10 @@ namespace vn::osc::wide
 namespace
 {
     using lanes::Osc;
-    using lanes::Positions;
 
     template <Isa isa>
     VINDRA_WIDE_TARGET void chamberWith (const Chamber& c, double* phases, const float* pm, int len,
-                      float* outL, float* outR, float* sum) noexcept
+                                         float* outL, float* outR, float* sum) noexcept
     {
         Osc osc[maxUnison];
         for (int i = 0; i < c.n; ++i)
@@ -25,20 +24,10 @@ namespace
             osc[i] = { start, step, c.gainL[i], c.gainR[i] };
         }
 
-        Positions p;
-        lanes::avx2::loadOffsets (pm, len, p);
-        const bool placed = isa == Isa::avx512 ? lanes::avx512::positions (c, osc, len, p)
-                                               : lanes::avx2::positions (c, osc, len, p);
-        if (! placed)
-            return;
-
-        // Reading both frames, the sixteen-lane loop measured no quicker than the eight-lane one.
-        if (c.cycle == nullptr)
-            lanes::avx2::readFrames (c, osc, p, len, outL, outR, sum);
-        else if constexpr (isa == Isa::avx512)
-            lanes::avx512::readCycle (c, osc, p, len, outL, outR, sum);
+        if constexpr (isa == Isa::avx512)
+            lanes::avx512::chamber (c, osc, pm, len, outL, outR, sum);
         else
-            lanes::avx2::readCycle (c, osc, p, len, outL, outR, sum);
+            lanes::avx2::chamber (c, osc, pm, len, outL, outR, sum);
     }
 } // namespace
 

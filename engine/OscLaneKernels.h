@@ -153,6 +153,29 @@ void readCycleWithOrWithoutSum (const Chamber& c, const Osc* osc, const Position
         readCycle<W, false> (c, osc, p, len, outL, outR, sum);
 }
 
+/** The phase offsets into p, zeros after len up to the whole sub-block. */
+template <class W>
+void loadOffsets (const float* pm, int len, Positions& p) noexcept
+{
+    for (int first = 0; first < subBlock; first += W::width)
+        W::store (p.offset + first, first < len ? W::loadPart (pm + first, W::keep (len - first)) : W::zero());
+}
+
+/** The chamber for oscillators whose phase laws are in osc: positions first, then the reads. */
+template <class W>
+void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
+{
+    Positions p;
+    loadOffsets<W> (pm, len, p);
+    if (! positionsForWarp<W> (c, osc, len, p))
+        return;
+    if (c.cycle == nullptr)
+        avx2::readFrames (c, osc, p, len, outL, outR, sum);
+    else
+        readCycleWithOrWithoutSum<W> (c, osc, p, len, outL, outR, sum);
+}
+
 /** frame0 + (frame1 - frame0) x mix into cycle, with the first sample again after the last. */
 template <class W>
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept

@@ -122,8 +122,7 @@ namespace
         b1 = _mm256_blendv_ps (upper, _mm256_set1_ps (f1[0]), wrap);
     }
 
-    /** As kernels::readCycle, through both frames: on AVX-512 too, as the sixteen-lane loop
-        measured no quicker here. */
+    /** As kernels::readCycle, through both frames. */
     template <bool withSum>
     void readFramesWith (const Chamber& c, const Osc* osc, const Positions& p, int len,
                          float* outL, float* outR, float* sum) noexcept
@@ -157,21 +156,10 @@ namespace
     }
 } // namespace
 
-void loadOffsets (const float* pm, int len, Positions& p) noexcept
+void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
 {
-    for (int first = 0; first < subBlock; first += W::width)
-        W::store (p.offset + first, first < len ? W::loadPart (pm + first, W::keep (len - first)) : W::zero());
-}
-
-bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept
-{
-    return kernels::positionsForWarp<W> (c, osc, len, p);
-}
-
-void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
-                float* outL, float* outR, float* sum) noexcept
-{
-    kernels::readCycleWithOrWithoutSum<W> (c, osc, p, len, outL, outR, sum);
+    kernels::chamber<W> (c, osc, pm, len, outL, outR, sum);
 }
 
 void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,

@@ -115,15 +115,10 @@ namespace
     }
 } // namespace
 
-bool positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept
+void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
 {
-    return kernels::positionsForWarp<W> (c, osc, len, p);
-}
-
-void readCycle (const Chamber& c, const Osc* osc, const Positions& p, int len,
-                float* outL, float* outR, float* sum) noexcept
-{
-    kernels::readCycleWithOrWithoutSum<W> (c, osc, p, len, outL, outR, sum);
+    kernels::chamber<W> (c, osc, pm, len, outL, outR, sum);
 }
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
