@@ -63,62 +63,10 @@ struct Watch
 
 #if VINDRA_COUNTS_ALLOCATIONS && defined(__GLIBC__)
 // malloc and family: JUCE's HeapBlock (AudioBuffer storage, among others) calls these directly.
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
+    #include "common/GlibcHeapHooks.h"
 
-void* malloc (size_t size)
-{
-    countAlloc();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    countAlloc();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    countAlloc();
-    return __libc_realloc (p, size);
-}
-
-void free (void* p)
-{
-    countFree (p);
-    __libc_free (p);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    countAlloc();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    countAlloc();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    countAlloc();
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-}
+void heapHookAllocation() noexcept { countAlloc(); }
+void heapHookRelease (void* block) noexcept { countFree (block); }
 #endif
 
 #if VINDRA_COUNTS_ALLOCATIONS
