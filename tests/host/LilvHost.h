@@ -334,6 +334,9 @@ inline bool restorePreset (Instance& instance, const std::string& uri)
 {
     auto& w = World::get();
     LilvNode* node = w.uri (uri.c_str());
+    // The preset bodies live in a file the manifest names by rdfs:seeAlso; without loading it the
+    // state is an empty one, whose restore changes nothing.
+    lilv_world_load_resource (w.world, node);
     LilvState* state = lilv_state_new_from_world (w.world, &UridMap::get().mapFeature, node);
     lilv_node_free (node);
     if (state == nullptr)
