@@ -6,8 +6,8 @@
 #include <set>
 
 // Parameter values as a host reads them: a patch:Get for every parameter or for one is answered
-// with the current values, and the replies are spread over as many runs as the host's output
-// buffer needs.
+// with the current values, each in the atom type the bundle declares for it, and the replies
+// are spread over as many runs as the host's output buffer needs.
 
 namespace
 {
@@ -60,7 +60,7 @@ std::map<std::string, host::Instance::ValueOut> runAndCollect (host::Instance& i
 }
 } // namespace
 
-TEST (ParameterValues, GetForAllIsAnsweredWithEveryCurrentValue)
+TEST (ParameterValues, GetForAllIsAnsweredWithEveryCurrentValueInItsDeclaredType)
 {
     host::Instance instance;
     ASSERT_TRUE (instance.valid());
@@ -85,24 +85,26 @@ TEST (ParameterValues, GetForAllIsAnsweredWithEveryCurrentValue)
     for (const auto& p : params)
     {
         SCOPED_TRACE (p.id);
-        EXPECT_NEAR (replies.at (p.id).value, set[p.id], tolerance (p));
+        const auto& reply = replies.at (p.id);
+        EXPECT_EQ (reply.type, declaredType (p.id));
+        EXPECT_NEAR (reply.value, set[p.id], tolerance (p));
     }
 }
 
 TEST (ParameterValues, GetForOneIsAnsweredForThatOneOnly)
 {
-    struct Case { const char* id; const char* subject; double value; bool answered; };
+    struct Case { const char* id; const char* subject; double value; const char* type; };
     const std::string plugin = VINDRA_LV2_URI;
     const Case cases[] = {
-        { "a_niva", "", 0.25, true },
-        { "master", plugin.c_str(), -7.5, true }, // the plug-in named as the subject
-        { "f1_typ", "", 6, true },
-        { "a_okt", "", -2, true },
-        { "dl_pingpong", "", 0, true },
-        { "e3_loop", "", 1, true },
+        { "a_niva", "", 0.25, LV2_ATOM__Float },
+        { "master", plugin.c_str(), -7.5, LV2_ATOM__Float }, // the plug-in named as the subject
+        { "f1_typ", "", 6, LV2_ATOM__Int },
+        { "a_okt", "", -2, LV2_ATOM__Int },
+        { "dl_pingpong", "", 0, LV2_ATOM__Bool },
+        { "e3_loop", "", 1, LV2_ATOM__Bool },
         // Not answered: a property that is no parameter, and another object than the plug-in.
-        { "no_such_id", "", 0, false },
-        { "brus", "urn:vindra-test:another-object", 0.5, false },
+        { "no_such_id", "", 0, nullptr },
+        { "brus", "urn:vindra-test:another-object", 0.5, nullptr },
     };
     host::Instance instance;
     ASSERT_TRUE (instance.valid());
@@ -113,13 +115,14 @@ TEST (ParameterValues, GetForOneIsAnsweredForThatOneOnly)
         instance.run (64);
         instance.patchGet (c.id, c.subject);
         const auto replies = runAndCollect (instance);
-        if (! c.answered)
+        if (c.type == nullptr)
         {
             EXPECT_TRUE (replies.empty());
             continue;
         }
         ASSERT_EQ (replies.size(), 1u);
         ASSERT_EQ (replies.count (c.id), 1u);
+        EXPECT_EQ (replies.at (c.id).type, c.type);
         EXPECT_NEAR (replies.at (c.id).value, c.value, 1e-4);
     }
 }
@@ -147,11 +150,33 @@ TEST (ParameterValues, SmallOutputBufferSpreadsTheRepliesOverRunsAndKeepsTheMidi
             EXPECT_EQ (instance.midiOut(), midi) << "run " << runs;
             ASSERT_FALSE (replies.empty()) << "no reply in run " << runs << " with " << answered.size() << " answered";
             for (const auto& [id, reply] : replies)
+            {
                 EXPECT_TRUE (answered.insert (id).second) << id << " answered twice";
+                EXPECT_EQ (reply.type, declaredType (id)) << id;
+            }
         }
         EXPECT_EQ (answered.size(), params.size());
         EXPECT_TRUE (runAndCollect (instance).empty()) << "replies after all were answered";
         if (capacity == capacities[0])
             EXPECT_EQ (runs, (int) params.size()) << "one reply a run";
     }
+}
+
+TEST (ParameterValues, ProgramChangesGoOutInTheDeclaredTypes)
+{
+    // A program change notifies the host of every parameter it sets.
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    instance.run (64);
+    ASSERT_TRUE (host::restorePreset (instance, std::string (VINDRA_LV2_URI) + ":preset2"));
+    const auto notices = runAndCollect (instance);
+    ASSERT_EQ (notices.size(), expected::params().size());
+    std::map<std::string, int> types;
+    for (const auto& [id, notice] : notices)
+    {
+        EXPECT_EQ (notice.type, declaredType (id)) << id;
+        ++types[notice.type];
+    }
+    const std::map<std::string, int> declared { { LV2_ATOM__Bool, 4 }, { LV2_ATOM__Float, 96 }, { LV2_ATOM__Int, 56 } };
+    EXPECT_EQ (types, declared);
 }
