@@ -1,6 +1,9 @@
 #include "ParameterTypes.h"
 #include "TtlLines.h"
 
+// From the framework's patched LV2 wrapper (cmake/juce-patches).
+#include <juce_audio_plugin_client/LV2/juce_LV2ParameterAtomType.h>
+
 namespace bundle
 {
 namespace
@@ -18,18 +21,16 @@ const std::map<std::string, std::string> units {
     { "master", "units:db" },
 };
 
-/** Choices are indices and whole-number floats (octave, semitone, voices, steps) take integers. */
+/** The type the LV2 wrapper sends the parameter's values in: choices are indices and whole-number
+    floats (octave, semitone, voices, steps) take integers, toggles booleans. */
 std::string atomRange (const juce::AudioProcessorParameter& parameter)
 {
-    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
-        return "atom:Bool";
-    if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
-        return "atom:Int";
-    if (const auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+    using juce::lv2_client::ParameterAtomType;
+    switch (juce::lv2_client::getParameterAtomType (parameter))
     {
-        const auto& range = f->getNormalisableRange();
-        if (range.interval == 1.0f && range.start == std::round (range.start))
-            return "atom:Int";
+        case ParameterAtomType::boolValue: return "atom:Bool";
+        case ParameterAtomType::intValue: return "atom:Int";
+        case ParameterAtomType::floatValue: break;
     }
     return "atom:Float";
 }

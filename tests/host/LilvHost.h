@@ -99,6 +99,20 @@ private:
     }
 };
 
+/** The first object of (subject, predicate) in the loaded bundle as text; empty when there is none. */
+inline std::string firstValue (const std::string& subject, const char* predicate)
+{
+    auto& w = World::get();
+    LilvNode* s = w.uri (subject.c_str());
+    LilvNode* p = w.uri (predicate);
+    LilvNode* v = lilv_world_get (w.world, s, p, nullptr);
+    std::string out = v != nullptr ? lilv_node_as_string (v) : "";
+    lilv_node_free (v);
+    lilv_node_free (p);
+    lilv_node_free (s);
+    return out;
+}
+
 /** One running instance with its ports connected to buffers of this object. */
 class Instance
 {
@@ -210,6 +224,28 @@ public:
         patchSet (id, [&] { lv2_atom_forge_bool (&forge, value); });
     }
 
+    /** Asks for the value of one parameter by id with a patch:Get, or for every value when the id
+        is empty, as a host's generic controls do when they open; `subject` names another
+        object than the plug-in. */
+    void patchGet (const std::string& id = {}, const std::string& subject = {})
+    {
+        auto& urids = UridMap::get();
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Get));
+        if (! subject.empty())
+        {
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__subject));
+            lv2_atom_forge_urid (&forge, urids.map (subject.c_str()));
+        }
+        if (! id.empty())
+        {
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, parameterUrid (id));
+        }
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
     /** A time:Position (the wrapper reads tempo and position only from one sent in the same run). */
     void position (double bpm, double beat, bool rolling = true)
     {
@@ -247,7 +283,7 @@ public:
     {
         lv2_atom_forge_pop (&forge, &sequenceFrame);
         auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
-        out->size = atomCapacity - sizeof (LV2_Atom);
+        out->size = outputCapacity - sizeof (LV2_Atom);
         out->type = 0;
         around ([this, n] { lilv_instance_run (instance, n); });
         left.assign (audio[0].begin(), audio[0].begin() + n);
@@ -284,9 +320,57 @@ public:
         return out;
     }
 
+    /** One patch:Set the plug-in wrote: the parameter id, the URI of its value's atom type (empty
+        when the message lacks a parameter or a value) and the value as a number. */
+    struct ValueOut
+    {
+        std::string id, type;
+        double value = 0.0;
+    };
+
+    /** The patch:Set messages the last run() wrote to the atom output, in order. */
+    std::vector<ValueOut> valuesOut() const
+    {
+        auto& urids = UridMap::get();
+        const auto set = urids.map (LV2_PATCH__Set), property = urids.map (LV2_PATCH__property), value = urids.map (LV2_PATCH__value);
+        const auto urid = urids.map (LV2_ATOM__URID), object = urids.map (LV2_ATOM__Object);
+        const auto asFloat = urids.map (LV2_ATOM__Float), asBool = urids.map (LV2_ATOM__Bool);
+        const std::string prefix = std::string (VINDRA_LV2_URI) + ":";
+        std::vector<ValueOut> out;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+        if (sequence->atom.type != atomSequence)
+            return out;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            const auto* body = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (event->body.type != object || body->body.otype != set)
+                continue;
+            const LV2_Atom* p = nullptr;
+            const LV2_Atom* v = nullptr;
+            lv2_atom_object_get (body, property, &p, value, &v, 0);
+            ValueOut message;
+            if (p != nullptr && p->type == urid && v != nullptr && v->size == 4)
+            {
+                const char* uri = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (p)->body);
+                message.id = uri != nullptr ? uri : "";
+                if (message.id.rfind (prefix, 0) == 0)
+                    message.id.erase (0, prefix.size());
+                message.type = urids.unmap (v->type);
+                const auto* bits = LV2_ATOM_BODY_CONST (v);
+                message.value = v->type == asFloat ? (double) *static_cast<const float*> (bits)
+                              : v->type == asBool ? (double) (*static_cast<const int32_t*> (bits) != 0)
+                                                  : (double) *static_cast<const int32_t*> (bits);
+            }
+            out.push_back (message);
+        }
+        return out;
+    }
+
     std::vector<float> left, right;
     float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
     double rate;
+    /** Bytes of the atom output buffer offered to the plug-in in the next run(). */
+    uint32_t outputCapacity = atomCapacity;
 
 private:
     template <typename WriteValue>
@@ -297,10 +381,15 @@ private:
         lv2_atom_forge_frame_time (&forge, 0);
         lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
         lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, urids.map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str()));
+        lv2_atom_forge_urid (&forge, parameterUrid (id));
         lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
         writeValue();
         lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    static LV2_URID parameterUrid (const std::string& id)
+    {
+        return UridMap::get().map ((std::string (VINDRA_LV2_URI) + ":" + id).c_str());
     }
 
     void startSequence()
@@ -334,6 +423,9 @@ inline bool restorePreset (Instance& instance, const std::string& uri)
 {
     auto& w = World::get();
     LilvNode* node = w.uri (uri.c_str());
+    // The preset bodies live in a file the manifest names by rdfs:seeAlso; without loading it the
+    // state is an empty one, whose restore changes nothing.
+    lilv_world_load_resource (w.world, node);
     LilvState* state = lilv_state_new_from_world (w.world, &UridMap::get().mapFeature, node);
     lilv_node_free (node);
     if (state == nullptr)

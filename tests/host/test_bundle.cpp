@@ -8,18 +8,7 @@
 
 namespace
 {
-std::string firstValue (const char* subject, const char* predicate)
-{
-    auto& w = host::World::get();
-    LilvNode* s = w.uri (subject);
-    LilvNode* p = w.uri (predicate);
-    LilvNode* v = lilv_world_get (w.world, s, p, nullptr);
-    std::string out = v != nullptr ? lilv_node_as_string (v) : "";
-    lilv_node_free (v);
-    lilv_node_free (p);
-    lilv_node_free (s);
-    return out;
-}
+using host::firstValue;
 
 float firstFloat (const std::string& subject, const char* predicate)
 {

@@ -87,6 +87,20 @@ const Workload workloads[] = {
               run (1024);
           }
       } },
+    { "patch:Get for every value, answered over the runs of a small output buffer", [] (host::Instance& instance, const auto& run)
+      {
+          instance.outputCapacity = 1024;
+          for (int i = 0; i < 40; ++i)
+          {
+              if (i % 10 == 0)
+                  instance.patchGet();
+              instance.patchGet ("a_niva");
+              instance.noteOn (0, 48 + i % 24);
+              instance.noteOff (100, 48 + i % 24);
+              run (256);
+          }
+          instance.outputCapacity = host::Instance::atomCapacity;
+      } },
     { "a 4 KB system-exclusive message among notes", [] (host::Instance& instance, const auto& run)
       {
           for (int i = 0; i < 4; ++i)
