@@ -110,12 +110,8 @@ uint64_t fnv (uint64_t h, const std::vector<float>& x)
 uint64_t render (int program, int block, double rate, bool moves)
 {
     host::Instance inst (rate, block);
-    const std::string preset = std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (program + 1);
-    auto& w = host::World::get(); // lilv reads a preset's state only once its resource is loaded
-    LilvNode* node = w.uri (preset.c_str());
-    lilv_world_load_resource (w.world, node);
-    lilv_node_free (node);
-    if (! inst.valid() || ! host::restorePreset (inst, preset))
+    if (! inst.valid()
+        || ! host::restorePreset (inst, std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (program + 1)))
         return 0;
 
     const auto total = (uint32_t) (phraseSeconds * rate);
