@@ -13,5 +13,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINDRA_BUILD_TESTS=ON -DVINDRA_
 DISPLAY=:9999 cmake --build build -j "$(nproc)"
 
 # Each test process gets its own virtual X display (scripts/own-display.sh, set in tests/).
+# A test that fails is run once more, and a pass on that second run counts as a pass; every such
+# test is named at the end, so that none passes silently.
 cd build
-ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2
+status=0
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 --output-log Testing/Temporary/LastRun.log || status=$?
+echo
+bash ../scripts/retried-tests.sh Testing/Temporary/LastTest.log || true
+# The run still ends on ctest's count.
+grep -E '^[0-9]+% tests passed' Testing/Temporary/LastRun.log | tail -n 1 || true
+exit "$status"

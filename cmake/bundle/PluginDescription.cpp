@@ -2,12 +2,27 @@
 
 namespace bundle
 {
+namespace
+{
+    // What hosts show about the plug-in: a one-line comment in their lists, a few sentences where
+    // they describe it, and the licence every binary built on the GPL-3 JUCE modules carries.
+    const char* const oneLine = "Polyphonic wavetable synthesizer with two wavetable chambers, a phase-modulating hub "
+                                "oscillator, two filters, a step sequencer and effects.";
+    const char* const sentences =
+        "VINDRA is a polyphonic wavetable synthesizer by Zelmora AUDIO. Two chambers read 24 wavetables it "
+        "computes itself, each with up to seven unison voices and phase-modulated by a third oscillator, the hub; "
+        "noise, two multi-mode filters and a drive stage follow. Three envelopes, two LFOs, a 16-step sequencer, "
+        "a 16-slot modulation matrix and eight macros move the sound, and chorus, delay and reverb finish it. "
+        "It comes with 297 factory programs in 14 categories and its own editor window.";
+    const char* const licence = "http://spdx.org/licenses/GPL-3.0-or-later";
+} // namespace
+
 void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>& types)
 {
     Lines out;
     std::string parameter; // id of the parameter block being read, empty outside one
     size_t typed = 0;
-    bool project = false, midiOut = false, atomOutput = false;
+    bool project = false, described = false, midiOut = false, atomOutput = false;
 
     for (size_t i = 0; i < dsp.size(); ++i)
     {
@@ -35,6 +50,15 @@ void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>&
         // URI, which resolves to this file.
         if (line == "\t\tfoaf:mbox <> ;")
             continue;
+        // The framework writes the product name as the description.
+        if (startsWith (line, "\tdoap:description "))
+        {
+            out.push_back (std::string ("\tdoap:description \"") + sentences + "\" ;");
+            out.push_back (std::string ("\trdfs:comment \"") + oneLine + "\" ;");
+            out.push_back (std::string ("\tdoap:license <") + licence + "> ;");
+            described = true;
+            continue;
+        }
         if (line == "\ta lv2:InstrumentPlugin ;")
         {
             out.push_back ("\ta lv2:InstrumentPlugin , doap:Project ;");
@@ -57,6 +81,7 @@ void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>&
 
     expect (typed == types.size(), "typed " + std::to_string (typed) + " of " + std::to_string (types.size()) + " parameters");
     expect (project, "plug-in class line");
+    expect (described, "plug-in description line");
     expect (midiOut, "atom output port without MIDI events");
     dsp = out;
 }

@@ -154,17 +154,20 @@ TEST_F (ArdourSession, PlaysSwitchesPresetAndReloadsBitIdentically)
 {
     ASSERT_EQ (std::system ("command -v ardour7-lua > /dev/null"), 0) << "ardour7-lua not found: scripts/install-deps.sh installs Debian's ardour";
     const std::string session = root + "/session";
-    // Ardour 7.3's session tool itself sometimes corrupts its heap while saving (seen in about a
-    // third of the runs, also without this plug-in's newer changes, and never under valgrind,
-    // which finds no bad access in the plug-in): a run that dies before its last fact is run again
-    // from scratch. A run that finishes is judged as it is.
+    // Ardour 7.3's session tool itself corrupts its heap in its export graph (the crash comes in the
+    // export teardown, AudioGrapher's limiter, or a later allocation): a run with two exports dies in
+    // about one of four, just as often with Ardour's own Reasonable Synth in place of VINDRA and
+    // never without exports, and under load several runs in a row can die. A run that dies before
+    // its last fact is run again from scratch; a run that finishes is judged as it is.
+    const int attempts = 8;
     std::string created;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < attempts; ++attempt)
     {
         std::system (("rm -rf '" + session + "' '" + exports + "' && mkdir -p '" + exports + "'").c_str());
         created = runArdour ({ "create", session, exports, factoryPreset }, "create.log");
         if (facts (created).count ("saved") == 1)
             break;
+        std::cerr << "ardour7-lua died creating the session (run " << attempt + 1 << ")\n";
     }
     const auto first = facts (created);
     ASSERT_EQ (first.count ("saved"), 1u) << created;
@@ -174,11 +177,14 @@ TEST_F (ArdourSession, PlaysSwitchesPresetAndReloadsBitIdentically)
     EXPECT_EQ (first.at ("loaded"), "true");
 
     std::string reloaded;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        // A run that died may have left part of its take.
+        std::system (("rm -f '" + exports + "'/*reloaded*").c_str());
         reloaded = runArdour ({ "reload", session, exports }, "reload.log");
         if (facts (reloaded).count ("exported-reloaded") == 1)
             break;
+        std::cerr << "ardour7-lua died reloading the session (run " << attempt + 1 << ")\n";
     }
     const auto second = facts (reloaded);
     ASSERT_EQ (second.count ("exported-reloaded"), 1u) << reloaded;

@@ -71,6 +71,35 @@ TEST (Bundle, PluginIdentity)
     lilv_node_free (maintainer);
 }
 
+// Hosts list the one-line comment, show the description when asked, and the licence tells whoever
+// passes a binary on under which terms it goes.
+TEST (Bundle, LicenceDescriptionAndComment)
+{
+    ASSERT_NE (host::World::get().plugin, nullptr);
+    EXPECT_EQ (firstValue (VINDRA_LV2_URI, "http://usefulinc.com/ns/doap#license"), "http://spdx.org/licenses/GPL-3.0-or-later");
+
+    struct Text
+    {
+        const char* predicate;
+        size_t minSentences, maxSentences;
+    };
+    for (const Text& text : { Text { "http://www.w3.org/2000/01/rdf-schema#comment", 1, 1 },
+                              Text { "http://usefulinc.com/ns/doap#description", 2, 4 } })
+    {
+        SCOPED_TRACE (text.predicate);
+        const std::string value = firstValue (VINDRA_LV2_URI, text.predicate);
+        EXPECT_EQ (value.find ('\n'), std::string::npos);
+        EXPECT_NE (value.find ("wavetable synthesizer"), std::string::npos) << value;
+        ASSERT_FALSE (value.empty());
+        EXPECT_EQ (value.back(), '.') << value;
+        size_t sentences = 0;
+        for (size_t at = value.find ('.'); at != std::string::npos; at = value.find ('.', at + 1))
+            sentences += at + 1 == value.size() || value[at + 1] == ' ';
+        EXPECT_GE (sentences, text.minSentences) << value;
+        EXPECT_LE (sentences, text.maxSentences) << value;
+    }
+}
+
 TEST (Bundle, SevenPortsInOrder)
 {
     auto* plugin = host::World::get().plugin;
