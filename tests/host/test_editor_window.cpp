@@ -56,7 +56,13 @@ protected:
 
     void TearDown() override
     {
-        jalv.reset();   // killed, if a failed test left them running
+        // Stopped as a user would, if a failed test left them running: a JACK server that is
+        // killed leaves its entry in the shared registry, which holds only a few.
+        if (jalv != nullptr)
+            jalv->stop (SIGTERM, 10s);
+        if (jack != nullptr)
+            jack->stop (SIGTERM, 10s);
+        jalv.reset();
         jack.reset();
         if (! work.empty())
             std::system (("rm -rf '" + work + "'").c_str());
@@ -349,19 +355,19 @@ TEST_F (EditorWindow, TheHostShrinksTheWindowToTheSmallestSizeAndBack)
     const auto window = openInJalv();
     ASSERT_FALSE (window.empty());
 
-    struct Size { int width = 0, height = 0; };
+    struct Size { int width = 0, height = 0; std::string id; };
     // The most deeply nested window of a tree listing (the deepest is indented furthest).
     auto innermostOf = [] (const std::string& tree)
     {
         std::istringstream lines (tree);
         std::string line;
         std::smatch m;
-        const std::regex window (R"(^( *)0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-?\d+\+-?\d+)");
+        const std::regex window (R"(^( *)(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-?\d+\+-?\d+)");
         Size deepest;
         size_t depth = 0;
         while (std::getline (lines, line))
             if (std::regex_search (line, m, window) && (size_t) m[1].length() > depth)
-                depth = (size_t) m[1].length(), deepest = { std::stoi (m[2]), std::stoi (m[3]) };
+                depth = (size_t) m[1].length(), deepest = { std::stoi (m[3]), std::stoi (m[4]), m[2] };
         return deepest;
     };
     // The host's window, and the innermost window in it: the plug-in's own.
@@ -404,7 +410,8 @@ TEST_F (EditorWindow, TheHostShrinksTheWindowToTheSmallestSizeAndBack)
     {
         hints = run ({ "xprop", "-id", window, "WM_NORMAL_HINTS" }).value_or ("");
         return hints.find (smallestHost) != std::string::npos;
-    })) << hints;
+    })) << hints << "plug-in's window: " << run ({ "xprop", "-id", plugin.id, "WM_NORMAL_HINTS" }).value_or ("?")
+       << readFile (work + "/jalv.log");
 
     run ({ "xdotool", "windowsize", window, "825", std::to_string (540 + menuBar) });
     EXPECT_TRUE (reaches (825, 540 + menuBar, 825, 540))
