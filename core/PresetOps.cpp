@@ -31,6 +31,7 @@ vn::UndoEntry VindraProcessor::currentSound()
     vn::UndoEntry entry;
     entry.params = apvts.copyState();
     entry.program = currentProgram.load();
+    entry.source = sourceProgram.load();
     const juce::ScopedLock sl (nameLock);
     entry.name = presetName;
     for (int k = 0; k < 8; ++k)
@@ -73,9 +74,10 @@ void VindraProcessor::writeValues (const std::vector<float>& plainOrNaN)
         }
 }
 
-void VindraProcessor::publishSound (int program, const juce::String& name, const juce::String (&labels)[8])
+void VindraProcessor::publishSound (int program, int source, const juce::String& name, const juce::String (&labels)[8])
 {
     currentProgram.exchange (program);
+    sourceProgram.exchange (source);
     {
         const juce::ScopedLock sl (nameLock);
         presetName = name;
@@ -99,7 +101,7 @@ void VindraProcessor::applyPreset (int index)
     juce::String labels[8];
     for (int k = 0; k < 8; ++k)
         labels[k] = preset.macroNames[k].isNotEmpty() ? preset.macroNames[k] : "MAKRO " + juce::String (k + 1);
-    publishSound (index, preset.name, labels);
+    publishSound (index, index, preset.name, labels);
 }
 
 bool VindraProcessor::undo()
@@ -117,6 +119,6 @@ bool VindraProcessor::undo()
             values[(size_t) i] = (float) (double) child.getProperty ("value");
     }
     writeValues (values);
-    publishSound (entry.program, entry.name, entry.labels);
+    publishSound (entry.program, entry.source, entry.name, entry.labels);
     return true;
 }

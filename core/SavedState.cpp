@@ -1,6 +1,7 @@
 #include "VindraProcessor.h"
 
 #include "core/SoundDocument.h"
+#include "core/SoundNames.h"
 #include "presets/Preset.h"
 
 #include <algorithm>
@@ -117,5 +118,8 @@ void VindraProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! sound)
         return;
     writeValues (sound->values);
-    publishSound (sound->program, sound->name, sound->labels);
+    // A sound without a program is a randomised or spun program's when its marks lead back to one,
+    // else the user's own.
+    const int source = sound->program >= 0 ? sound->program : vn::programOfMarkedName (sound->name, bank());
+    publishSound (sound->program, source, sound->name, sound->labels);
 }

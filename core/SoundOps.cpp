@@ -3,16 +3,12 @@
 #include "core/SoundAudition.h"
 #include "core/SoundOps.h"
 #include "core/SoundDocument.h"
+#include "core/SoundNames.h"
 #include "core/UserSounds.h"
 #include "presets/Preset.h"
 
 #include <cmath>
 #include <cstdio>
-
-namespace
-{
-const juce::String slumpSuffix (" (slump)"), snurradSuffix (" (snurrad)");
-} // namespace
 
 void VindraProcessor::seedRandom (uint32_t seed)
 {
@@ -43,11 +39,11 @@ void VindraProcessor::randomise (const juce::String& section)
     juce::String name, labels[8];
     {
         const juce::ScopedLock sl (nameLock);
-        name = presetName.endsWith (slumpSuffix) ? presetName : (presetName + slumpSuffix).trimStart();
+        name = presetName.endsWith (vn::randomisedMark) ? presetName : (presetName + vn::randomisedMark).trimStart();
         for (int k = 0; k < 8; ++k)
             labels[k] = macroLabels[k];
     }
-    publishSound (-1, name, labels);
+    publishSound (-1, sourceProgram.load(), name, labels);   // still made from the same sound
 }
 
 void VindraProcessor::spin (float amount)
@@ -60,8 +56,9 @@ void VindraProcessor::spin (float amount)
     const std::lock_guard<std::recursive_mutex> lock (soundLock);
     vn::soundops::Draft sound (apvts);
     auto& ears = listener();
-    const auto& preset = programs[vn::soundops::spinHeard (sound, programs, amount, rng,
-                                                           [&ears] (const vn::soundops::Draft& d) { return ears.heard (d); })];
+    const auto source = vn::soundops::spinHeard (sound, programs, amount, rng,
+                                                 [&ears] (const vn::soundops::Draft& d) { return ears.heard (d); });
+    const auto& preset = programs[source];
     pushUndo();
     for (const auto& [param, value] : sound.changes())
         writeValue (*param, value);
@@ -69,18 +66,14 @@ void VindraProcessor::spin (float amount)
     juce::String labels[8];
     for (int k = 0; k < 8; ++k)
         labels[k] = preset.macroNames[k].isNotEmpty() ? preset.macroNames[k] : "MAKRO " + juce::String (k + 1);
-    publishSound (-1, preset.name + snurradSuffix, labels);
+    publishSound (-1, (int) source, preset.name + vn::spunMark, labels);
 }
 
 bool VindraProcessor::saveUserPreset (const juce::String& name)
 {
     const std::lock_guard<std::recursive_mutex> lock (soundLock);
 
-    auto stem = vn::safeSoundFileStem (name);
-    if (stem.isEmpty())
-        stem = vn::safeSoundFileStem (getPresetName());
-    if (stem.isEmpty())
-        stem = "VINDRA";
+    const auto stem = vn::savedSoundStem (name, getPresetName());
 
     const auto folder = vn::userSoundFolder();
     if (! folder.createDirectory() || ! folder.isDirectory())
@@ -115,7 +108,8 @@ bool VindraProcessor::saveUserPreset (const juce::String& name)
         for (int k = 0; k < 8; ++k)
             labels[k] = macroLabels[k];
     }
-    publishSound (currentProgram.load(), stem, labels);
+    // From now on the sound is the user's own, the one just saved, as after loading it.
+    publishSound (-1, -1, stem, labels);
     return true;
 }
 
@@ -143,5 +137,5 @@ void VindraProcessor::loadUserPreset (const juce::File& file)
 
     pushUndo();
     writeValues (sound->values);
-    publishSound (-1, sound->name, sound->labels);
+    publishSound (-1, -1, sound->name, sound->labels);
 }

@@ -12,6 +12,7 @@ struct UndoEntry
 {
     juce::ValueTree params;
     int program = -1;
+    int source = -1;
     juce::String name;
     juce::String labels[8];
 };

@@ -85,9 +85,12 @@ juce::String safeSoundFileStem (const juce::String& typed)
     out = out.trim();
     return out;
 }
-juce::File userSoundFile (const juce::File& folder, const juce::String& typed)
+
+juce::String savedSoundStem (const juce::String& typed, const juce::String& currentName)
 {
-    const auto stem = safeSoundFileStem (typed);
-    return stem.isEmpty() ? juce::File() : folder.getChildFile (stem + userSoundExtension());
+    auto stem = safeSoundFileStem (typed);
+    if (stem.isEmpty())
+        stem = safeSoundFileStem (currentName);
+    return stem.isNotEmpty() ? stem : juce::String ("VINDRA");
 }
 } // namespace vn

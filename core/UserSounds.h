@@ -19,9 +19,9 @@ juce::File userSoundFolder();
     length is capped. Empty when nothing usable is left. */
 juce::String safeSoundFileStem (const juce::String& typed);
 
-/** The file in `folder` that a sound saved under the typed name goes to (the stem made by
-    safeSoundFileStem plus the extension); nothing when the name leaves no usable stem. */
-juce::File userSoundFile (const juce::File& folder, const juce::String& typed);
+/** The name a sound saved under the typed name gets: the stem made from the typed name, else from
+    the current sound's name, else "VINDRA". Never empty. */
+juce::String savedSoundStem (const juce::String& typed, const juce::String& currentName);
 
 /** Extension of user sound files, with its dot. */
 inline const char* userSoundExtension() { return ".vindra"; }

@@ -82,6 +82,10 @@ public:
     vn::Synth synth;
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> presetSerial { 0 };
+    // The factory program the current sound was made from: the program itself, or the one a
+    // randomised or spun sound came from; -1 for the user's own sound (loaded or saved). Published
+    // with the program and the name; not part of the saved state, which restores it from those.
+    std::atomic<int> sourceProgram { 0 };
     // The sound before each undoable operation. Touched only under soundLock; other threads ask
     // canUndo(), which reads the published count.
     vn::UndoHistory undoHistory;
@@ -112,7 +116,7 @@ private:
     void writeDefaults();
     void writeProgramValues (const vn::Preset&);
     void writeValues (const std::vector<float>& plainOrNaN);
-    void publishSound (int program, const juce::String& name, const juce::String (&labels)[8]);
+    void publishSound (int program, int source, const juce::String& name, const juce::String (&labels)[8]);
     std::unique_ptr<juce::XmlElement> createStateXml();
     std::optional<SoundRecord> readSound (const juce::XmlElement&) const;
 

@@ -32,13 +32,11 @@ juce::Array<juce::File> listUserSounds (const juce::File& folder)
     return sounds;
 }
 
-int sourceProgramOf (const juce::String& soundName, const std::vector<vn::Preset>& bank)
+juce::String folderAsShown (const juce::File& folder, const juce::File& home)
 {
-    const auto stem = sprak::utanMarken (soundName);
-    for (size_t i = 0; i < bank.size(); ++i)
-        if (bank[i].name == stem)
-            return (int) i;
-    return -1;
+    if (folder.isAChildOf (home))
+        return "~/" + folder.getRelativePathFrom (home);
+    return folder.getFullPathName();
 }
 } // namespace browser
 
@@ -82,11 +80,11 @@ void VindraContent::syncPresetUi()
     }
     else
     {
-        // No program of its own: the box shows the category the sound came from, or "EGNA" for
-        // one of the user's sounds, and the preset box its name.
+        // No program of its own: the box shows the category of the program the sound was made
+        // from, or "EGNA" for the user's own sound, whatever its name; the preset box its name.
         const auto name = proc.getPresetName();
-        const int source = browser::sourceProgramOf (name, bank);
-        if (source >= 0)
+        const int source = proc.sourceProgram.load();
+        if (juce::isPositiveAndBelow (source, (int) bank.size()))
         {
             const int categoryId = browser::categoriesOf (bank).indexOf (bank[(size_t) source].category) + 1;
             if (categoryBox.getSelectedId() != categoryId)
@@ -162,16 +160,18 @@ void VindraContent::askSave()
     // The panel owns the dialog, so closing the editor dismisses it; the callback only runs
     // its save while the panel is still there.
     SaveDialog::Store store;
-    store.exists = [this] (const juce::String& name)
+    store.replaces = [this] (const juce::String& name)
     {
-        // An empty name is saved under the sound's own name.
-        const auto folder = vn::userSoundFolder();
-        auto file = vn::userSoundFile (folder, name);
-        if (file == juce::File())
-            file = vn::userSoundFile (folder, proc.getPresetName());
-        return file.existsAsFile();
+        // Asked by the name the sound is really saved under (an empty name is the sound's own).
+        const auto stem = vn::savedSoundStem (name, proc.getPresetName());
+        const bool taken = vn::userSoundFolder().getChildFile (stem + vn::userSoundExtension()).existsAsFile();
+        return taken ? stem : juce::String();
     };
     store.save = [this] (const juce::String& name) { return proc.saveUserPreset (name); };
+    store.folder = []
+    {
+        return browser::folderAsShown (vn::userSoundFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    };
 
     // The name as the user sees it, marks in the language in force.
     SaveDialog::open (saveDialog, *this, sprak::visatNamn (proc.getPresetName()), std::move (store));

@@ -18,7 +18,7 @@ juce::StringArray categoriesOf (const std::vector<vn::Preset>& bank);
 // full path in code-point order.
 juce::Array<juce::File> listUserSounds (const juce::File& folder);
 
-// The factory program a sound without a program of its own came from: a randomised or spun
-// program carries that program's name before its marks. -1 for anything else (a user's sound).
-int sourceProgramOf (const juce::String& soundName, const std::vector<vn::Preset>& bank);
+// A folder as the user reads it: inside the home folder as "~/..." (the way the user-directories
+// file writes it), elsewhere the full path.
+juce::String folderAsShown (const juce::File& folder, const juce::File& home);
 } // namespace browser

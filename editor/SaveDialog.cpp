@@ -76,32 +76,33 @@ juce::String SaveDialog::typedName() const
     return getTextEditorContents (fieldName).trim();
 }
 
-void SaveDialog::tell (Notice kind, const juce::String& name)
+void SaveDialog::tell (Notice kind, const juce::String& what)
 {
     juce::String words;
     if (kind == Notice::replace)
-        words = sprak::trU ("Ersätt \"%1\"? SPARA igen ersätter det.").replace ("%1", name);
+        words = sprak::trU ("Ersätt \"%1\"? SPARA igen ersätter det.").replace ("%1", what);
     else if (kind == Notice::failed)
-        words = sprak::trU ("Kunde inte spara ljudet i Musik/Zelmora/VINDRA Presets.");
+        words = sprak::trU ("Kunde inte spara ljudet i %1.").replace ("%1", what);
 
     noticeLabel.setColour (juce::Label::textColourId, kind == Notice::failed ? PelkColours::concrete : PelkColours::sodium);
     noticeLabel.setText (words, juce::dontSendNotification);
     asked = kind == Notice::replace;
-    replaceAskedFor = asked ? name : juce::String();
+    replaceAskedFor = asked ? typedName() : juce::String();
 }
 
 void SaveDialog::confirm()
 {
     const auto name = typedName();
-    if (! (asked && name == replaceAskedFor) && store.exists != nullptr && store.exists (name))
-    {
-        tell (Notice::replace, name);
-        return;
-    }
+    if (! (asked && name == replaceAskedFor))
+        if (const auto replaced = store.replaces != nullptr ? store.replaces (name) : juce::String(); replaced.isNotEmpty())
+        {
+            tell (Notice::replace, replaced);
+            return;
+        }
 
     if (store.save != nullptr && ! store.save (name))
     {
-        tell (Notice::failed);
+        tell (Notice::failed, store.folder != nullptr ? store.folder() : juce::String());
         return;
     }
 

@@ -14,11 +14,14 @@ class SaveDialog : public juce::AlertWindow
 public:
     enum Result { cancelled = 0, confirmed = 1 };
 
-    // Where the sound goes. Both receive the typed name without surrounding whitespace.
+    // Where the sound goes. The functions receive the typed name without surrounding whitespace.
     struct Store
     {
-        std::function<bool (const juce::String& name)> exists;   // a saved sound would be replaced
+        // The saved sound that saving under this name would replace, by the name the user box
+        // lists it under; empty when none would be.
+        std::function<juce::String (const juce::String& name)> replaces;
         std::function<bool (const juce::String& name)> save;     // false when nothing was written
+        std::function<juce::String()> folder;                    // where the save went, as the user reads it
     };
 
     SaveDialog (juce::Component& associated, const juce::String& initialName, Store store);
@@ -43,12 +46,13 @@ public:
 
 private:
     enum class Notice { none, replace, failed };
-    void tell (Notice kind, const juce::String& name = {});
+    // `what` is the sound that would be replaced, or the folder that could not be written.
+    void tell (Notice kind, const juce::String& what = {});
     void focusName();
 
     Store store;
     juce::Label noticeLabel;
-    // The name the user was asked about; a second "SPARA" with the same name replaces it.
+    // The typed name the user was asked about; a second "SPARA" with the same name replaces it.
     juce::String replaceAskedFor;
     bool asked = false;
 

@@ -219,7 +219,7 @@ const Rad kOrdlista[] = {
     { "VÄRME", "WARMTH" },
     { "ÖVERTON", "OVERTONE" },
     { "Ersätt \"%1\"? SPARA igen ersätter det.", "Replace \"%1\"? SAVE again replaces it." },
-    { "Kunde inte spara ljudet i Musik/Zelmora/VINDRA Presets.", "Could not save the sound in Music/Zelmora/VINDRA Presets." },
+    { "Kunde inte spara ljudet i %1.", "Could not save the sound in %1." },
 };
 
 const int kOrdlistaRader = (int) (sizeof (kOrdlista) / sizeof (kOrdlista[0]));

@@ -78,22 +78,6 @@ juce::String trU (const char* utf8)
     return tr (utf8 == nullptr ? juce::String() : juce::String::fromUTF8 (utf8));
 }
 
-juce::String utanMarken (const juce::String& name)
-{
-    auto stem = name;
-    for (bool found = true; found;)
-    {
-        found = false;
-        for (const char* mark : kNamnmarken)
-            if (stem.endsWith (mark) && stem.length() > (int) std::strlen (mark))
-            {
-                stem = stem.dropLastCharacters ((int) std::strlen (mark));
-                found = true;
-            }
-    }
-    return stem;
-}
-
 juce::String visatNamn (const juce::String& name)
 {
     if (! engelskt())

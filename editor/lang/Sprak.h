@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/SoundNames.h"
 #include "editor/lang/Locale.h"
 
 #include <string>
@@ -49,10 +50,10 @@ juce::String tr (const juce::String& text);
 juce::String trU (const char* utf8);   // a null pointer counts as the empty text
 
 // The marks randomise and spin append to a sound's name; they pile up in any order.
-inline constexpr const char* kNamnmarken[] = { " (slump)", " (snurrad)" };
+inline constexpr const auto& kNamnmarken = vn::nameMarks;
 
 // The name without its trailing marks.
-juce::String utanMarken (const juce::String& name);
+inline juce::String utanMarken (const juce::String& name) { return vn::withoutMarks (name); }
 
 // A sound's name as the editor shows it: the name itself (translated only when it is a key of the
 // table, as every shown text), with the marks that randomise and spin append, " (slump)" and

@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -54,6 +56,14 @@ protected:
 
     void TearDown() override
     {
+        // Stopped as a user would, if a failed test left them running: a JACK server that is
+        // killed leaves its entry in the shared registry, which holds only a few.
+        if (jalv != nullptr)
+            jalv->stop (SIGTERM, 10s);
+        if (jack != nullptr)
+            jack->stop (SIGTERM, 10s);
+        jalv.reset();
+        jack.reset();
         if (! work.empty())
             std::system (("rm -rf '" + work + "'").c_str());
     }
@@ -64,8 +74,51 @@ protected:
         return proctools::runTool (std::move (args), env, work + "/tool.txt", timeout);
     }
 
+    // A JACK server with the dummy backend, and jalv.gtk3 showing the plug-in's own UI in it; the
+    // id of jalv's top-level window, which carries the plug-in's name.
+    std::string openInJalv()
+    {
+        jack = std::make_unique<Child> (std::vector<std::string> { "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
+                                        env, work + "/jackd.log");
+        // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
+        bool jackUp = false;
+        for (int i = 0; i < 10 && ! jackUp && jack->running(); ++i)
+        {
+            jackUp = run ({ "jack_wait", "--wait", "--timeout", "15" }).has_value();
+            if (! jackUp)
+                std::this_thread::sleep_for (300ms);
+        }
+        if (! jackUp)
+        {
+            ADD_FAILURE() << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
+            return {};
+        }
+
+        // A server that has only just started may still turn a client away: jalv is started again then.
+        std::string window;
+        for (int attempt = 0; attempt < 3 && window.empty(); ++attempt)
+        {
+            jalv = std::make_unique<Child> (std::vector<std::string> { "jalv.gtk3", VINDRA_LV2_URI }, env, work + "/jalv.log");
+            for (int i = 0; i < 150 && window.empty() && jalv->running(); ++i)
+            {
+                if (auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^VINDRA$" }, 5s))
+                    window = found->substr (0, found->find ('\n'));
+                else
+                    std::this_thread::sleep_for (200ms);
+            }
+            if (window.empty() && readFile (work + "/jalv.log").find ("Failed to connect to audio system") == std::string::npos)
+                break;
+        }
+        if (window.empty())
+            ADD_FAILURE() << "no VINDRA window appeared:\n" << readFile (work + "/jalv.log");
+        else if (readFile (work + "/jalv.log").find ("vindra:UI") == std::string::npos)
+            ADD_FAILURE() << "jalv did not load the plug-in's own UI:\n" << readFile (work + "/jalv.log");
+        return window;
+    }
+
     std::string work, home;
     std::map<std::string, std::string> env;
+    std::unique_ptr<Child> jack, jalv;
 };
 
 // Pixel counts of the colours that only the editor paints in such amounts.
@@ -113,24 +166,8 @@ bool eventually (Check check, std::chrono::milliseconds timeout = 15s)
 
 TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 {
-    Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
-    ASSERT_TRUE (run ({ "jack_wait", "--wait", "--timeout", "15" }))
-        << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
-
-    Child jalv ({ "jalv.gtk3", VINDRA_LV2_URI }, env, work + "/jalv.log");
-
-    // The host's top-level window carries the plug-in's name.
-    std::string window;
-    for (int i = 0; i < 150 && window.empty() && jalv.running(); ++i)
-    {
-        if (auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^VINDRA$" }, 5s))
-            window = found->substr (0, found->find ('\n'));
-        else
-            std::this_thread::sleep_for (200ms);
-    }
-    ASSERT_FALSE (window.empty()) << "no VINDRA window appeared:\n" << readFile (work + "/jalv.log");
-    ASSERT_NE (readFile (work + "/jalv.log").find ("vindra:UI"), std::string::npos)
-        << "jalv did not load the plug-in's own UI:\n" << readFile (work + "/jalv.log");
+    const auto window = openInJalv();
+    ASSERT_FALSE (window.empty());
 
     // Photograph the host's window once the editor has painted.
     const std::string shot = "editor_window.png";   // kept in the test's working folder
@@ -296,17 +333,119 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
     std::this_thread::sleep_for (1s);
     run ({ "xdotool", "key", "Up", "Return" });
-    auto status = jalv.waitFor (15s);
+    auto status = jalv->waitFor (15s);
     if (! status)
     {
         ADD_FAILURE() << "jalv did not quit from its menu; interrupting it";
-        status = jalv.stop (SIGINT, 15s);
+        status = jalv->stop (SIGINT, 15s);
     }
     const auto log = readFile (work + "/jalv.log");
     EXPECT_TRUE (exitedCleanly (status)) << log;
     for (const char* bad : { "Segmentation", "Aborted", "Leaked", "JUCE Assertion" })
         EXPECT_EQ (log.find (bad), std::string::npos) << bad << "\n" << log;
 
-    EXPECT_TRUE (jack.stop (SIGTERM, 10s).has_value()) << readFile (work + "/jackd.log");
+    EXPECT_TRUE (jack->stop (SIGTERM, 10s).has_value()) << readFile (work + "/jackd.log");
+}
+
+// The host makes its window as small as the editor allows, tries smaller still, and makes it large
+// again: the plug-in's window tells the embedding its limits, so the host's window follows both
+// ways and the panel is scaled to fill the plug-in's window.
+TEST_F (EditorWindow, TheHostShrinksTheWindowToTheSmallestSizeAndBack)
+{
+    const auto window = openInJalv();
+    ASSERT_FALSE (window.empty());
+
+    struct Size { int width = 0, height = 0; std::string id; };
+    // The most deeply nested window of a tree listing (the deepest is indented furthest).
+    auto innermostOf = [] (const std::string& tree)
+    {
+        std::istringstream lines (tree);
+        std::string line;
+        std::smatch m;
+        const std::regex window (R"(^( *)(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-?\d+\+-?\d+)");
+        Size deepest;
+        size_t depth = 0;
+        while (std::getline (lines, line))
+            if (std::regex_search (line, m, window) && (size_t) m[1].length() > depth)
+                depth = (size_t) m[1].length(), deepest = { std::stoi (m[3]), std::stoi (m[4]), m[2] };
+        return deepest;
+    };
+    // The host's window, and the innermost window in it: the plug-in's own.
+    Size host, plugin;
+    auto measure = [&]
+    {
+        const auto tree = run ({ "xwininfo", "-tree", "-id", window }).value_or ("");
+        const auto outer = run ({ "xwininfo", "-id", window }).value_or ("");
+        std::smatch m;
+        const std::regex wh (R"(Width: (\d+)[\s\S]*Height: (\d+))");
+        host = std::regex_search (outer, m, wh) ? Size { std::stoi (m[1]), std::stoi (m[2]) } : Size {};
+        plugin = innermostOf (tree);
+    };
+    auto reaches = [&] (int hostWidth, int hostHeight, int pluginWidth, int pluginHeight)
+    {
+        return eventually ([&]
+        {
+            measure();
+            return host.width == hostWidth && host.height == hostHeight && plugin.width == pluginWidth && plugin.height == pluginHeight;
+        });
+    };
+
+    ASSERT_TRUE (eventually ([&] { measure(); return plugin.width == 1100 && plugin.height == 720; }))
+        << "host " << host.width << "x" << host.height << ", plug-in " << plugin.width << "x" << plugin.height;
+    const int menuBar = host.height - 720;   // jalv's menu above the plug-in
+
+    auto photograph = [&] (const std::string& file)
+    {
+        if (! run ({ "import", "-window", window, file }))
+            return Histogram {};
+        return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
+    };
+    Histogram designSize;
+    ASSERT_TRUE (eventually ([&] { designSize = photograph ("design_size.png"); return designSize.sodium > 100L * 36 / 2; }));
+
+    // The host's window takes the editor's smallest size as its own, three quarters of the design.
+    const auto smallestHost = "minimum size: 825 by " + std::to_string (540 + menuBar);
+    std::string hints;
+    EXPECT_TRUE (eventually ([&]
+    {
+        hints = run ({ "xprop", "-id", window, "WM_NORMAL_HINTS" }).value_or ("");
+        return hints.find (smallestHost) != std::string::npos;
+    })) << hints << "plug-in's window: " << run ({ "xprop", "-id", plugin.id, "WM_NORMAL_HINTS" }).value_or ("?")
+       << readFile (work + "/jalv.log");
+
+    run ({ "xdotool", "windowsize", window, "825", std::to_string (540 + menuBar) });
+    EXPECT_TRUE (reaches (825, 540 + menuBar, 825, 540))
+        << "host " << host.width << "x" << host.height << ", plug-in " << plugin.width << "x" << plugin.height;
+
+    // The whole panel at scale 0.75: every colour at about 0.5625 of its area, none cut off.
+    Histogram smallest;
+    EXPECT_TRUE (eventually ([&]
+    {
+        smallest = photograph ("smallest_size.png");
+        auto near = [] (long small, long large) { return std::abs ((double) small / (double) large - 0.5625) < 0.08; };
+        return near (smallest.ground, designSize.ground) && near (smallest.panel, designSize.panel) && near (smallest.sodium, designSize.sodium);
+    })) << "ground " << smallest.ground << " vs " << designSize.ground << ", panel " << smallest.panel << " vs " << designSize.panel
+        << ", amber " << smallest.sodium << " vs " << designSize.sodium;
+
+    // Smaller than that: the plug-in's window stays at its smallest size.
+    run ({ "xdotool", "windowsize", window, "700", std::to_string (400 + menuBar) });
+    std::this_thread::sleep_for (1s);
+    measure();
+    EXPECT_GE (plugin.width, 825);
+    EXPECT_GE (plugin.height, 540);
+
+    // And back to the design size.
+    run ({ "xdotool", "windowsize", window, "1100", std::to_string (720 + menuBar) });
+    EXPECT_TRUE (reaches (1100, 720 + menuBar, 1100, 720))
+        << "host " << host.width << "x" << host.height << ", plug-in " << plugin.width << "x" << plugin.height;
+    Histogram back;
+    EXPECT_TRUE (eventually ([&]
+    {
+        back = photograph ("design_size_again.png");
+        return std::abs (back.ground - designSize.ground) < designSize.ground / 50 && std::abs (back.sodium - designSize.sodium) < designSize.sodium / 50;
+    })) << "ground " << back.ground << " vs " << designSize.ground << ", amber " << back.sodium << " vs " << designSize.sodium;
+
+    jalv->stop (SIGINT, 15s);
+    jack->stop (SIGTERM, 10s);
 }
 } // namespace

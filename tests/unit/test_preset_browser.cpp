@@ -1,3 +1,4 @@
+#include "core/SoundNames.h"
 #include "core/UserSounds.h"
 #include "core/VindraProcessor.h"
 #include "editor/PresetBrowser.h"
@@ -253,11 +254,24 @@ TEST_F (PresetBrowser, ASoundOutsideTheBankShowsItsNameAndMacroLabels)
     EXPECT_NE (p.macroKnobs[2]->knob.attachment, nullptr);
 }
 
+// The category box follows where the sound came from, never its name: a user's sound reads "EGNA"
+// also when it is named like a program, and a saved sound is the user's own from the save on.
 TEST_F (PresetBrowser, ASoundWithoutAProgramShowsTheCategoryItCameFrom)
 {
     const auto& bank = vn::presets();
     const int bas = programsOf ("BAS").front().first - 1;
     const juce::File userSound = home.getChildFile ("Egen.vindra");
+    const juce::File namedAsProgram = home.getChildFile (bank[(size_t) bas].name + ".vindra");
+    const juce::File namedAsRandomised = home.getChildFile (bank[(size_t) bas].name + " (slump).vindra");
+
+    // The host saves the session and restores it later.
+    auto restored = [&]
+    {
+        juce::MemoryBlock state;
+        proc->getStateInformation (state);
+        proc->applyPreset (0);
+        proc->setStateInformation (state.getData(), (int) state.getSize());
+    };
 
     struct Case { const char* what; std::function<void()> make; const char* sv; const char* en; };
     const Case cases[] = {
@@ -265,12 +279,25 @@ TEST_F (PresetBrowser, ASoundWithoutAProgramShowsTheCategoryItCameFrom)
         { "spun then randomised", [&] { proc->spin (0.35f); proc->randomise ("a"); }, nullptr, nullptr },
         { "user sound", [&] { proc->loadUserPreset (userSound); }, "EGNA", "MINE" },
         { "randomised user sound", [&] { proc->loadUserPreset (userSound); proc->randomise ("allt"); }, "EGNA", "MINE" },
+        { "user sound named as a program", [&] { proc->loadUserPreset (namedAsProgram); }, "EGNA", "MINE" },
+        { "the same, randomised", [&] { proc->loadUserPreset (namedAsProgram); proc->randomise ("a"); }, "EGNA", "MINE" },
+        { "the same, restored", [&] { proc->loadUserPreset (namedAsProgram); restored(); }, "EGNA", "MINE" },
+        { "user sound named as a randomised program", [&] { proc->loadUserPreset (namedAsRandomised); }, "EGNA", "MINE" },
+        { "randomised, restored", [&] { proc->applyPreset (bas); proc->randomise ("allt"); restored(); }, "BAS", "BASS" },
+        { "program saved", [&] { proc->applyPreset (bas); proc->saveUserPreset ("Sparad"); }, "EGNA", "MINE" },
+        { "program saved under its own name", [&] { proc->applyPreset (bas); proc->saveUserPreset (""); }, "EGNA", "MINE" },
+        { "randomised, saved under its own name", [&] { proc->applyPreset (bas); proc->randomise ("allt"); proc->saveUserPreset (" "); },
+          "EGNA", "MINE" },
     };
 
-    // A user sound whose name is no program's.
+    // User sounds: one whose name is no program's, one saved under a program's own name, and one
+    // under the name a randomised program gets.
     proc->applyPreset (bas);
     ASSERT_TRUE (proc->saveUserPreset ("Egen"));
-    ASSERT_TRUE (vn::userSoundFolder().getChildFile ("Egen.vindra").moveFileTo (userSound));
+    ASSERT_TRUE (proc->saveUserPreset (bank[(size_t) bas].name));
+    ASSERT_TRUE (proc->saveUserPreset (bank[(size_t) bas].name + " (slump)"));
+    for (const auto& file : { userSound, namedAsProgram, namedAsRandomised })
+        ASSERT_TRUE (vn::userSoundFolder().getChildFile (file.getFileName()).moveFileTo (file));
 
     for (const auto& c : cases)
         for (bool english : { false, true })
@@ -280,32 +307,36 @@ TEST_F (PresetBrowser, ASoundWithoutAProgramShowsTheCategoryItCameFrom)
             c.make();
             ASSERT_EQ (proc->currentProgram.load(), -1);
 
-            // The category the name leads back to (spin picks its program at random).
-            auto expected = [&]
+            // The program a spun sound's name leads back to (spin picks its program at random).
+            auto source = [&]
             {
-                if (c.sv != nullptr)
-                    return utf8 (english ? c.en : c.sv);
-                const int source = browser::sourceProgramOf (proc->getPresetName(), bank);
-                EXPECT_GE (source, 0);
-                return sprak::tr (bank[(size_t) juce::jmax (0, source)].category);
+                const int program = vn::programOfMarkedName (proc->getPresetName(), bank);
+                EXPECT_GE (program, 0);
+                return bank[(size_t) juce::jmax (0, program)].category;
             };
-            const int source = browser::sourceProgramOf (proc->getPresetName(), bank);
+            auto expected = [&] { return c.sv != nullptr ? utf8 (english ? c.en : c.sv) : sprak::tr (source()); };
+            auto listed = [&]
+            {
+                if (c.sv == nullptr)
+                    return programsOf (source());
+                return juce::String (c.sv) == "EGNA" ? std::vector<std::pair<int, juce::String>>() : programsOf (utf8 (c.sv));
+            };
 
             // A panel built now, and one that was open before the change.
             auto& p = build (english);
             EXPECT_EQ (p.categoryBox.getText(), expected());
             EXPECT_EQ (p.presetBox.getText(), sprak::visatNamn (proc->getPresetName()));
             EXPECT_EQ (p.presetBox.getSelectedId(), 0);
-            if (source >= 0)
-            {
-                EXPECT_EQ (items (p.presetBox), programsOf (bank[(size_t) source].category));
-            }
+            EXPECT_EQ (items (p.presetBox), listed());
 
             proc->applyPreset (0);
             p.syncPresetUi();
             c.make();
             p.syncPresetUi();
             EXPECT_EQ (p.categoryBox.getText(), expected());
+            EXPECT_EQ (p.presetBox.getText(), sprak::visatNamn (proc->getPresetName()));
+            EXPECT_EQ (p.presetBox.getSelectedId(), 0);
+            EXPECT_EQ (items (p.presetBox), listed());
         }
 }
 

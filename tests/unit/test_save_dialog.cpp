@@ -76,8 +76,9 @@ protected:
     void open (const juce::String& initialName)
     {
         SaveDialog::Store store;
-        store.exists = [this] (const juce::String& name) { return taken.contains (name); };
+        store.replaces = [this] (const juce::String& name) { return taken.contains (name) ? name : juce::String(); };
         store.save = [this] (const juce::String& name) { saved.add (name); return saveWorks; };
+        store.folder = [] { return utf8 ("~/Musik/Zelmora/VINDRA Presets"); };
         SaveDialog::open (owner->dialog, *owner, initialName, std::move (store));
     }
 
@@ -234,8 +235,8 @@ TEST_F (SaveDialogTest, AFailedSaveIsToldAndTheDialogStaysOpen)
 
         ASSERT_NE (owner->dialog, nullptr);
         EXPECT_TRUE (owner->dialog->isCurrentlyModal());
-        EXPECT_EQ (owner->dialog->notice(), english ? utf8 ("Could not save the sound in Music/Zelmora/VINDRA Presets.")
-                                                    : utf8 ("Kunde inte spara ljudet i Musik/Zelmora/VINDRA Presets."));
+        EXPECT_EQ (owner->dialog->notice(), english ? utf8 ("Could not save the sound in ~/Musik/Zelmora/VINDRA Presets.")
+                                                    : utf8 ("Kunde inte spara ljudet i ~/Musik/Zelmora/VINDRA Presets."));
 
         // Once the folder can be written, the same press saves and closes.
         saveWorks = true;
@@ -354,6 +355,80 @@ TEST_F (SaveFromEditor, SavingOverAnExistingSoundAsksFirst)
     press (*dialog, juce::KeyPress::returnKey);
     EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
     EXPECT_NE (file.loadFileAsString(), "old");
+}
+
+// The question names the saved sound that would really be replaced: a name of blanks saves under
+// the sound's own name, and a name with a path separator under its safe form.
+TEST_F (SaveFromEditor, TheQuestionNamesTheSoundThatWouldBeReplaced)
+{
+    const auto own = proc->getPresetName();
+    struct Case { juce::String typed, taken; };
+    const Case cases[] = {
+        { "   ", own },
+        { "", own },
+        { "Min/bas", "Min_bas" },
+        { " Min bas ", "Min bas" },
+    };
+
+    for (bool english : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ((english ? "English, typed \"" : "Swedish, typed \"") + c.typed + "\"");
+            sprak::laddat() = true;
+            sprak::lage() = english;
+            const auto file = vn::userSoundFolder().getChildFile (c.taken + ".vindra");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText ("old"));
+
+            auto* dialog = openFromButton();
+            ASSERT_NE (dialog, nullptr);
+            dialog->getTextEditor ("namn")->setText (c.typed);
+            press (*dialog, juce::KeyPress::returnKey);
+            EXPECT_EQ (dialog->notice(), english ? "Replace \"" + c.taken + "\"? SAVE again replaces it."
+                                                 : utf8 ("Ersätt \"") + c.taken + utf8 ("\"? SPARA igen ersätter det."));
+            EXPECT_EQ (file.loadFileAsString(), "old");
+
+            press (*dialog, juce::KeyPress::returnKey);   // asked once: now it is replaced
+            EXPECT_EQ (editor->getContent()->saveDialog, nullptr);
+            EXPECT_NE (file.loadFileAsString(), "old");
+            proc->applyPreset (150);   // the saved name became the sound's own
+        }
+}
+
+// The failure names the folder the save really went for: the music folder of the user-directories
+// file (a localised one, say), shown from the home folder, or in full outside it.
+TEST_F (SaveFromEditor, AFailedSaveNamesTheFolderItTried)
+{
+    const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vindra_music_elsewhere", {}, false);
+    struct Case { const char* what; juce::String entry; juce::File music; juce::String shown; };
+    const Case cases[] = {
+        { "no entry", "", home.getChildFile ("Music"), "~/Music/Zelmora/VINDRA Presets" },
+        { "localised", "XDG_MUSIC_DIR=\"$HOME/Musik\"", home.getChildFile ("Musik"), "~/Musik/Zelmora/VINDRA Presets" },
+        { "outside the home", "XDG_MUSIC_DIR=\"" + outside.getFullPathName() + "\"", outside,
+          outside.getFullPathName() + "/Zelmora/VINDRA Presets" },
+    };
+
+    for (bool english : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (english ? " in English" : " in Swedish"));
+            sprak::laddat() = true;
+            sprak::lage() = english;
+            ASSERT_TRUE (home.getChildFile (".config").createDirectory());
+            ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText (c.entry + "\n"));
+            // "Zelmora" is a file: the user folder cannot be made under it.
+            ASSERT_TRUE (c.music.createDirectory());
+            ASSERT_TRUE (c.music.getChildFile ("Zelmora").replaceWithText ("not a folder"));
+
+            auto* dialog = openFromButton();
+            ASSERT_NE (dialog, nullptr);
+            press (*dialog, juce::KeyPress::returnKey);
+            ASSERT_EQ (editor->getContent()->saveDialog.get(), dialog);
+            EXPECT_EQ (dialog->notice(), (english ? "Could not save the sound in " : "Kunde inte spara ljudet i ") + c.shown + ".");
+            press (*dialog, juce::KeyPress::escapeKey);
+            c.music.deleteRecursively();
+        }
 }
 
 TEST_F (SaveFromEditor, EscapeWritesNoFile)
