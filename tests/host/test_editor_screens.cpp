@@ -73,12 +73,13 @@ bool animated (int x, int y)
     return inLogo || inLevel;
 }
 
-long differingPixels (const Picture& a, const Picture& b)
+// Pixels that differ outside the animated areas of a panel drawn at `scale` from (left, top).
+long differingPixels (const Picture& a, const Picture& b, double scale = 1.0, int left = 0, int top = 0)
 {
     long n = 0;
     for (int y = 0; y < std::min (a.height, b.height); ++y)
         for (int x = 0; x < std::min (a.width, b.width); ++x)
-            if (! animated (x, y) && a.at (x, y) != b.at (x, y))
+            if (! animated ((int) ((x - left) / scale), (int) ((y - top) / scale)) && a.at (x, y) != b.at (x, y))
                 ++n;
     return n;
 }
@@ -230,12 +231,12 @@ protected:
 
         const auto p = placement (width, height);
         const char* const pages[] = { "motor", "rorelse", "effekter" };
+        std::optional<Picture> previous;
         for (int tab = 0; tab < 3; ++tab)
         {
             click (*editor, 65 + 112 * tab, 179, p);
-            std::this_thread::sleep_for (700ms);
             const auto name = std::string (language) + "_" + shape + "_" + pages[tab];
-            auto picture = shoot (*editor, name);
+            auto picture = shootSettled (*editor, name, previous ? &*previous : nullptr, p);
             ASSERT_TRUE (picture) << name;
             ASSERT_EQ (picture->width, width) << name;
             ASSERT_EQ (picture->height, height) << name;
@@ -261,6 +262,7 @@ protected:
                 EXPECT_GT (nearBottom, (long) (200 * p.scale)) << name << ": the bottom of the pages is missing";
             }
             EXPECT_GT (nearRight, (long) (200 * p.scale)) << name << ": the right-hand cards are missing";
+            previous = std::move (picture);
         }
     }
 
@@ -286,10 +288,8 @@ protected:
         {
             // Tabs at (12 + 112 i, 166, 106, 26) in the editor's design units, shown unscaled.
             click (*editor, 65 + 112 * tab, 179);
-            std::this_thread::sleep_for (1s);
-
             const auto name = std::string (language) + "_" + pages[tab];
-            auto picture = shoot (*editor, name);
+            auto picture = shootSettled (*editor, name, tab > 0 ? &pictures.back() : nullptr);
             ASSERT_TRUE (picture) << name;
             EXPECT_EQ (picture->width, 1100) << name;
             EXPECT_EQ (picture->height, 720) << name;
@@ -300,12 +300,10 @@ protected:
         // The logo opens the about card over the whole panel; a click anywhere closes it again.
         const auto aboutName = std::string (language) + "_om";
         click (*editor, 127, 35);
-        std::this_thread::sleep_for (1s);
-        auto about = shoot (*editor, aboutName);
+        auto about = shootSettled (*editor, aboutName, &pictures.back());
         ASSERT_TRUE (about) << aboutName;
         click (*editor, 600, 400);
-        std::this_thread::sleep_for (1s);
-        auto closed = shoot (*editor, std::string (language) + "_closed");
+        auto closed = shootSettled (*editor, std::string (language) + "_closed", &*about);
         ASSERT_TRUE (closed);
         // Dimmed: almost every pixel differs from the page beneath; closed: the page is back.
         EXPECT_GT (differingPixels (*about, pictures.back()), 1100L * 720 / 2) << aboutName;
@@ -325,6 +323,28 @@ protected:
 
         jalv.stop (SIGINT, 15s);
         jalv.stop (SIGKILL, 5s);
+    }
+
+    // Photographs the editor once a click's result is drawn: the picture differs from `before`
+    // (when given) and holds still from one shot to the next outside the animated corners. A
+    // loaded machine may take seconds to draw; a fixed wait photographed the page before.
+    std::optional<Picture> shootSettled (const EditorWindow& editor, const std::string& name, const Picture* before,
+                                         Placement p = placement (1100, 720))
+    {
+        const auto differing = [&p] (const Picture& a, const Picture& b) { return differingPixels (a, b, p.scale, p.x, p.y); };
+        std::optional<Picture> last;
+        for (int i = 0; i < 40; ++i)
+        {
+            std::this_thread::sleep_for (250ms);
+            auto now = shoot (editor, name);
+            if (! now)
+                return std::nullopt;
+            const bool changed = before == nullptr || differing (*now, *before) > 0;
+            if (changed && last && differing (*now, *last) == 0)
+                return now;
+            last = std::move (now);
+        }
+        return last;
     }
 
     // Photographs the editor into the screenshot folder and reads the picture back.
