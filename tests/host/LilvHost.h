@@ -334,6 +334,8 @@ inline bool restorePreset (Instance& instance, const std::string& uri)
 {
     auto& w = World::get();
     LilvNode* node = w.uri (uri.c_str());
+    // lilv reads a preset's own file only when asked; without it the state holds no values.
+    lilv_world_load_resource (w.world, node);
     LilvState* state = lilv_state_new_from_world (w.world, &UridMap::get().mapFeature, node);
     lilv_node_free (node);
     if (state == nullptr)
