@@ -191,10 +191,10 @@ void runChamber (benchmark::State& state, ChamberBuild build)
     {
         switch (build)
         {
-            case ChamberBuild::chosen: vn::osc::chamber (c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::chosen: vn::osc::chamber (c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, 0, phases, pm, 32, l, r, sum); break;
         }
         benchmark::DoNotOptimize (l);
     }

@@ -243,7 +243,7 @@ namespace
 
         const bool runB = b.audible || s.bToA > 0.0f;
         const bool hubHeard = (a.audible && s.depthA != 0.0f) || (runB && s.depthB != 0.0f);
-        osc::hub (v.hubPhase, s.hubInc, len, hubHeard, hubWave);
+        osc::hub (v.hubPhase, 0, v.hubPhase, s.hubInc, len, hubHeard, hubWave);
         if (! hubHeard)
             std::fill (hubWave, hubWave + len, 0.0f);
 
@@ -256,7 +256,7 @@ namespace
             for (int i = 0; i < len; ++i)
                 pmB[i] = s.depthB * hubWave[i];
             b.chooseCycle (len);
-            osc::chamber (b.block, v.phaseB, pmB, len, sL, sR, sumB);
+            osc::chamber (b.block, v.phaseB, 0, v.phaseB, pmB, len, sL, sR, sumB);
             const auto count = (float) b.block.n;
             for (int i = 0; i < len; ++i)
                 sumB[i] /= count;
@@ -269,7 +269,7 @@ namespace
             for (int i = 1; i < len; ++i)
                 pmA[i] = s.depthA * hubWave[i] + s.depthBA * sumB[i - 1];
             a.chooseCycle (len);
-            osc::chamber (a.block, v.phaseA, pmA, len, sL, sR, nullptr);
+            osc::chamber (a.block, v.phaseA, 0, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
 
