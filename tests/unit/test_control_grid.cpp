@@ -2,6 +2,7 @@
 // size, and global modulation leaves no line of the control rate in the sound.
 
 #include "core/VindraProcessor.h"
+#include "engine/Modulation.h"
 #include "host/test_sound_analysis.h"
 #include "test_voice_support.h"
 
@@ -40,7 +41,9 @@ void setPlain (VindraProcessor& proc, const juce::String& id, float value)
 }
 
 /** A step onset to find: the transport starts at `startSixteenths` / 16 beats and rolls; the
-    gate opens on the step that begins at the k-th boundary after the start's step began. */
+    gate opens on the step that begins at the k-th boundary after the start's step began, or,
+    when `jumpAt` is set, the host's position jumps at that sample (a loop, a relocation) into
+    the step that opens. */
 struct OnsetCase
 {
     double rate;
@@ -48,20 +51,32 @@ struct OnsetCase
     int takt;            // "steg_takt": 0 1/32, 2 1/16, 4 1/8, 5 1/4
     int startSixteenths; // the position of the first sample, in 1/16 beats (exact in binary)
     int k;
+    int jumpAt = 0, jumpToSixteenths = 0;
 
     /** Sixteenths of a beat per step. */
     int64_t stepLength() const { return takt == 0 ? 2 : takt == 2 ? 4 : takt == 4 ? 8 : 16; }
 
     /** The number of the step that opens (steps counted from position 0). */
-    int64_t openStep() const { return startSixteenths / stepLength() + k; }
+    int64_t openStep() const { return jumpAt > 0 ? jumpToSixteenths / stepLength() : startSixteenths / stepLength() + k; }
 
     /** Its first sample, in exact integers: its boundary minus the start, times 60 x rate /
-        (16 x bpm), rounded up. */
+        (16 x bpm), rounded up; or the sample of the jump. */
     int64_t onset() const
     {
+        if (jumpAt > 0)
+            return jumpAt;
         const int64_t numerator = (openStep() * stepLength() - startSixteenths) * 60 * (int64_t) rate;
         const int64_t denominator = 16 * (int64_t) bpm;
         return (numerator + denominator - 1) / denominator;
+    }
+
+    /** The host's position of a block's first sample; a block never spans the jump. */
+    double position (int sample) const
+    {
+        const double beatsPerSample = bpm / 60.0 / rate;
+        if (jumpAt > 0 && sample >= jumpAt)
+            return jumpToSixteenths / 16.0 + (double) (sample - jumpAt) * beatsPerSample;
+        return startSixteenths / 16.0 + (double) sample * beatsPerSample;
     }
 };
 
@@ -87,17 +102,19 @@ std::vector<float> renderGate (const OnsetCase& c, int block, int openStep, int 
 
     std::vector<float> out;
     juce::AudioBuffer<float> buffer (2, block);
-    const double start = c.startSixteenths / 16.0;
-    for (int done = 0; done < length; done += block)
+    for (int done = 0; done < length;)
     {
-        const int n = std::min (block, length - done);
+        int n = std::min (block, length - done);
+        if (done < c.jumpAt)
+            n = std::min (n, c.jumpAt - done);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
         juce::MidiBuffer midi;
         if (done == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
-        head.ppq = start + (double) done * c.bpm / 60.0 / c.rate;
+        head.ppq = c.position (done);
         proc.processBlock (view, midi);
         out.insert (out.end(), view.getReadPointer (0), view.getReadPointer (0) + n);
+        done += n;
     }
     proc.setPlayHead (nullptr);
     return out;
@@ -109,15 +126,17 @@ std::vector<float> renderGate (const OnsetCase& c, int block, int openStep, int 
 TEST_F (ControlGrid, StepsStartOnTheirSampleAtEveryBlockSize)
 {
     const OnsetCase cases[] = {
-        { 48000.0, 120, 2, 0, 1 },     // 1/16 at 120: 6000 samples, on a sample
-        { 48000.0, 120, 0, 0, 7 },     // 1/32: 3000 samples, the 7th boundary
-        { 44100.0, 125, 2, 0, 2 },     // 5292 samples a step, on a sample
-        { 96000.0, 150, 0, 40, 3 },    // from 2.5 beats, 4800 samples a step
-        { 192000.0, 120, 4, 36, 1 },   // 1/8 from 2.25 beats: 48000 samples a step
-        { 48000.0, 140, 2, 0, 3 },     // 5142.857 samples: between samples
-        { 44100.0, 97, 0, 0, 5 },      // 3409.79 samples: between samples
-        { 48000.0, 133, 2, 53, 2 },    // from 3.3125 beats, between steps and samples
-        { 96000.0, 90, 5, 16, 1 },     // quarter steps from one beat: 64000 samples
+        { 48000.0, 120, 2, 0, 1 },     // 1/16 at 120: 6000 samples a step, on a sample
+        { 48000.0, 120, 0, 0, 7 },     // 1/32: 3000 samples, the 7th boundary at 21000
+        { 44100.0, 125, 2, 0, 2 },     // 5292 samples a step: 10584
+        { 96000.0, 150, 0, 40, 3 },    // 1/32 from 2.5 beats, 4800 samples a step: 14400
+        { 192000.0, 120, 4, 36, 1 },   // 1/8 from 2.25 beats: 24000
+        { 96000.0, 90, 5, 16, 1 },     // quarter steps from one beat: 64000
+        { 48000.0, 140, 2, 0, 3 },     // 5142.857 samples a step: 15428.57, between samples
+        { 44100.0, 97, 0, 0, 5 },      // 3409.79 samples a step: 17048.97
+        { 48000.0, 133, 2, 53, 2 },    // from 3.3125 beats, between steps: 9473.68
+        { 48000.0, 120, 2, 0, 0, 10000, 21 },  // a jump ahead, to the middle of step 5
+        { 44100.0, 125, 0, 40, 0, 9001, 3 },   // a loop back from step 23 to the middle of step 1
     };
     for (const auto& c : cases)
     {
