@@ -200,8 +200,8 @@ double spuriousLineDb (const vn::Params& p, int block)
 }
 } // namespace
 
-// Global modulation of the volume glides between the grid's points: a sine under the fastest
-// LFO, a triangle LFO and gliding sequencer steps show no line of the control rate.
+// Global modulation of the volume and the pan glides between the grid's points: a sine under
+// the fastest LFO, a triangle LFO and gliding sequencer steps show no line of the control rate.
 TEST_F (ControlGrid, GlobalModulationLeavesNoLineOfTheControlRate)
 {
     struct Case
@@ -212,6 +212,7 @@ TEST_F (ControlGrid, GlobalModulationLeavesNoLineOfTheControlRate)
     const Case cases[] = {
         { "sine LFO at 30 Hz", [] (vn::Params& p) { p.lfo[0] = { (int32_t) vn::LfoShape::sine, 30.0f, 0, false }; p.slot[0] = { vn::modSrc::lfo1, vn::modDst::volume, 0.5f }; } },
         { "triangle LFO at 12 Hz", [] (vn::Params& p) { p.lfo[0] = { (int32_t) vn::LfoShape::triangle, 12.0f, 0, false }; p.slot[0] = { vn::modSrc::lfo1, vn::modDst::volume, 0.5f }; } },
+        { "sine LFO at 30 Hz on the pan", [] (vn::Params& p) { p.lfo[0] = { (int32_t) vn::LfoShape::sine, 30.0f, 0, false }; p.slot[0] = { vn::modSrc::lfo1, vn::modDst::pan, 0.5f }; } },
         { "1/32 steps gliding 0.3", [] (vn::Params& p)
           {
               const float steps[16] = { 1.0f, -0.5f, 0.3f, -1.0f, 0.8f, 0.0f, -0.7f, 0.6f, -0.2f, 0.9f, -0.9f, 0.4f, 0.1f, -0.3f, 0.7f, -0.6f };
