@@ -15,7 +15,7 @@
 namespace
 {
 constexpr int programs = 297;
-constexpr int shards = 12;
+constexpr int shards = 16;
 constexpr double bpm = 120.0;
 constexpr double phraseSeconds = 1.2;
 
@@ -114,7 +114,7 @@ class BlockSizeSound : public ::testing::TestWithParam<int>
 };
 } // namespace
 
-// The programs of one shard (every twelfth program), at 48 kHz against blocks of 64, and blocks
+// The programs of one shard (every sixteenth program), at 48 kHz against blocks of 64, and blocks
 // of 7 against 4096 at the other rates.
 TEST_P (BlockSizeSound, EveryProgramSoundsTheSameAtEveryBlockSize)
 {
