@@ -129,12 +129,13 @@ void runVoices (benchmark::State& state, VoicePath path)
     }
 
     float sources[vn::numModSources] = {};
+    reference::Cell cells[vn::numVoices];
     std::vector<float> left (2 * block), right (2 * block);
     for (auto _ : state)
     {
         if (path == VoicePath::plainPerSample)
-            for (auto& v : synth.voices)
-                reference::renderVoice (synth, p, v, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
+            for (int i = 0; i < vn::numVoices; ++i)
+                reference::renderVoice (synth, p, synth.voices[i], cells[i], *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
         else
             synth.renderVoices (p, list, vn::numVoices, *synth.bank, sources, 124.0, left.data(), right.data(), 2 * block);
         benchmark::DoNotOptimize (left.data());
@@ -191,10 +192,10 @@ void runChamber (benchmark::State& state, ChamberBuild build)
     {
         switch (build)
         {
-            case ChamberBuild::chosen: vn::osc::chamber (c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::chosen: vn::osc::chamber (c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, 0, phases, pm, 32, l, r, sum); break;
+            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, 0, phases, pm, 32, l, r, sum); break;
         }
         benchmark::DoNotOptimize (l);
     }

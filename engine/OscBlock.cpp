@@ -13,48 +13,48 @@ namespace vn::osc
 {
 namespace
 {
-    [[gnu::always_inline]] inline void hubWave (double start, double step, int len, float* out) noexcept
+    [[gnu::always_inline]] inline void hubWave (double start, double step, int done, int len, float* out) noexcept
     {
         for (int s = 0; s < len; ++s)
         {
-            const double x = start + (double) (s + 1) * step;
+            const double x = start + (double) (done + s + 1) * step;
             out[s] = sin2pi ((float) (x - (double) (int32_t) x));
         }
     }
 
-    void hubWaveBaseline (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
-    VINDRA_WIDE_TARGET void hubWaveAvx2 (double start, double step, int len, float* out) noexcept { hubWave (start, step, len, out); }
+    void hubWaveBaseline (double start, double step, int done, int len, float* out) noexcept { hubWave (start, step, done, len, out); }
+    VINDRA_WIDE_TARGET void hubWaveAvx2 (double start, double step, int done, int len, float* out) noexcept { hubWave (start, step, done, len, out); }
 } // namespace
 
-void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept
+void hub (double start, int done, double& phase, float inc, int len, bool wanted, float* out) noexcept
 {
-    // As the chambers: the phase of sample s is start + (s + 1) x step reduced to [0, 1).
-    const double start = phase, step = wrapIncrement (inc);
-    const double end = start + (double) len * step;
+    // As the chambers: the phase of cell sample m is start + (m + 1) x step reduced to [0, 1).
+    const double step = wrapIncrement (inc);
+    const double end = start + (double) (done + len) * step;
     phase = end - (double) (int32_t) end;
     if (! wanted)
         return;
 
     if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
-        wide::hubWaveAvx512 (start, step, len, out);
+        wide::hubWaveAvx512 (start, step, done, len, out);
     else if (cpuHasAvx2())
-        hubWaveAvx2 (start, step, len, out);
+        hubWaveAvx2 (start, step, done, len, out);
     else
-        hubWaveBaseline (start, step, len, out);
+        hubWaveBaseline (start, step, done, len, out);
 }
 
 namespace
 {
-    /** Table positions of one oscillator over the sub-block: phase, warp, phase offset, wrap, index.
-        The phase of sample s is start + (s + 1) x step reduced to [0, 1), formed in double
+    /** Table positions of one oscillator over the piece: phase, warp, phase offset, wrap, index.
+        The phase of sample s is start + (done + s + 1) x step reduced to [0, 1), formed in double
         precision as the accumulator would hold it (to its last bits), then used in single. */
     template <WarpMode mode>
-    [[gnu::always_inline]] inline void positions (double start, double step, const float* pm, const WarpShape& shape,
+    [[gnu::always_inline]] inline void positions (double start, double step, int done, const float* pm, const WarpShape& shape,
                                                   int len, float size, int32_t mask, int32_t* i0, float* fx) noexcept
     {
         for (int s = 0; s < len; ++s)
         {
-            const double x = start + (double) (s + 1) * step; // 0 .. 33: truncation is floor
+            const double x = start + (double) (done + s + 1) * step; // 0 .. 33: truncation is floor
             const auto ph = (float) (x - (double) (int32_t) x);
             float w = warp<mode> (ph, shape) + pm[s];
             w -= floorSmall (w);
@@ -67,7 +67,7 @@ namespace
 
 } // namespace
 
-void chamberPortable (const Chamber& c, double* phases, const float* pm, int len,
+void chamberPortable (const Chamber& c, const double* starts, int done, double* phases, const float* pm, int len,
                       float* outL, float* outR, float* sum) noexcept
 {
     const WarpShape shape (c.warpAmount);
@@ -81,16 +81,16 @@ void chamberPortable (const Chamber& c, double* phases, const float* pm, int len
     alignas (32) float fx[subBlock], v[subBlock];
     for (int i = 0; i < c.n; ++i)
     {
-        const double start = phases[i], step = wrapIncrement (c.inc[i]);
-        const double end = start + (double) len * step;
+        const double start = starts[i], step = wrapIncrement (c.inc[i]);
+        const double end = start + (double) (done + len) * step;
         phases[i] = end - (double) (int32_t) end;
         switch ((WarpMode) c.warpMode) // the cache keeps the mode in its list
         {
-            case warpOff: positions<warpOff> (start, step, pm, shape, len, size, mask, i0, fx); break;
-            case warpBend: positions<warpBend> (start, step, pm, shape, len, size, mask, i0, fx); break;
-            case warpMirror: positions<warpMirror> (start, step, pm, shape, len, size, mask, i0, fx); break;
-            case warpSync: positions<warpSync> (start, step, pm, shape, len, size, mask, i0, fx); break;
-            case warpQuantise: positions<warpQuantise> (start, step, pm, shape, len, size, mask, i0, fx); break;
+            case warpOff: positions<warpOff> (start, step, done, pm, shape, len, size, mask, i0, fx); break;
+            case warpBend: positions<warpBend> (start, step, done, pm, shape, len, size, mask, i0, fx); break;
+            case warpMirror: positions<warpMirror> (start, step, done, pm, shape, len, size, mask, i0, fx); break;
+            case warpSync: positions<warpSync> (start, step, done, pm, shape, len, size, mask, i0, fx); break;
+            case warpQuantise: positions<warpQuantise> (start, step, done, pm, shape, len, size, mask, i0, fx); break;
         }
 
         // The only gathers: two neighbours in one blended cycle, or in each of the two frames;
@@ -151,15 +151,15 @@ void chamberPortable (const Chamber& c, double* phases, const float* pm, int len
     }
 }
 
-void chamber (const Chamber& c, double* phases, const float* pm, int len,
+void chamber (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
     if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
-        wide::chamber (wide::Isa::avx512, c, phases, pm, len, outL, outR, sum);
+        wide::chamber (wide::Isa::avx512, c, start, done, phases, pm, len, outL, outR, sum);
     else if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
-        wide::chamber (wide::Isa::avx2, c, phases, pm, len, outL, outR, sum);
+        wide::chamber (wide::Isa::avx2, c, start, done, phases, pm, len, outL, outR, sum);
     else
-        chamberPortable (c, phases, pm, len, outL, outR, sum);
+        chamberPortable (c, start, done, phases, pm, len, outL, outR, sum);
 }
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept

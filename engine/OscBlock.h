@@ -44,19 +44,27 @@ inline double wrapIncrement (float inc) noexcept
     same bilinear interpolation as reading both frames, in the other order. */
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 
-/** Advances the hub phase over len samples and writes sin(2 pi phase) per sample into out.
-    When wanted is false only the phase advances. */
-void hub (double& phase, float inc, int len, bool wanted, float* out) noexcept;
+// A control cell may be rendered in several pieces (a host block can end inside it). Every
+// phase is formed from the cell's first phase and the sample's place in the cell, start +
+// (done + s + 1) x increment for sample s of a piece that begins `done` samples into the cell,
+// so the pieces give the same bits as the whole cell.
 
-/** Renders one chamber over len samples: advances its phases, warps, adds the per-sample phase
-    offset pm (in cycles), reads the table and adds the oscillators into outL/outR (panned, at the
-    chamber level) and into sum (unpanned, unscaled; may be null). */
-void chamber (const Chamber& c, double* phases, const float* pm, int len,
+/** Writes sin(2 pi phase) per sample of the piece into out, and the phase after its last sample
+    into `phase` (`start` is the phase at the cell's start). When wanted is false only the phase
+    moves on. */
+void hub (double start, int done, double& phase, float inc, int len, bool wanted, float* out) noexcept;
+
+/** Renders one chamber over a piece of len samples that begins `done` samples into its cell:
+    the phases from `start` (each oscillator's phase at the cell's start), warp, the per-sample
+    phase offset pm (in cycles) added, the table read and the oscillators added into outL/outR
+    (panned, at the chamber level) and into sum (unpanned, unscaled; may be null). `phases`
+    receives the phases after the piece's last sample; it may be `start` itself. */
+void chamber (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
 
 /** The same chamber in portable loops; chamber() uses it where no wider build of the processor's
     runs (the two give the same bits). */
-void chamberPortable (const Chamber& c, double* phases, const float* pm, int len,
+void chamberPortable (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
                       float* outL, float* outR, float* sum) noexcept;
 
 /** State of a voice's noise source. */

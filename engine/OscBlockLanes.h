@@ -9,7 +9,7 @@
 // for its own instruction set alone, so no wider instruction reaches the narrower build).
 namespace vn::osc::wide::lanes
 {
-/** One oscillator's phase law over the sub-block: start + (s + 1) x step. */
+/** One oscillator's phase law over its cell: start + (m + 1) x step at cell sample m. */
 struct Osc
 {
     double start, step;
@@ -28,8 +28,9 @@ struct Positions
 /** Eight lanes, AVX2. */
 namespace avx2
 {
-    /** As osc::chamber for the oscillators osc, their phase laws already taken from the chamber. */
-    void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+    /** As osc::chamber for the oscillators osc, their phase laws already taken from the chamber,
+        over the piece that begins `done` samples into the cell. */
+    void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
                   float* outL, float* outR, float* sum) noexcept;
 
     /** The reads of both frames (c.frame0, c.frame1), mixed by c.frameMix, summed into outL,
@@ -44,12 +45,12 @@ namespace avx2
 /** Sixteen lanes, AVX-512; call only where the processor runs it. */
 namespace avx512
 {
-    void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+    void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
                   float* outL, float* outR, float* sum) noexcept;
 
     void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 
-    /** The hub's sine over len samples (at most subBlock), as wide::hubWaveAvx512. */
-    void hubWave (double start, double step, int len, float* out) noexcept;
+    /** The hub's sine over len samples, as wide::hubWaveAvx512. */
+    void hubWave (double start, double step, int done, int len, float* out) noexcept;
 } // namespace avx512
 } // namespace vn::osc::wide::lanes

@@ -19,14 +19,14 @@ enum class Isa
 bool built (Isa isa) noexcept;
 
 /** As osc::chamber; call only where built (isa) and the processor runs isa. */
-void chamber (Isa isa, const Chamber& c, double* phases, const float* pm, int len,
+void chamber (Isa isa, const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
 
 /** As osc::blendFrames; call only where built (isa) and the processor runs isa. */
 void blendFrames (Isa isa, const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 
-/** The hub's sine over len samples (at most subBlock) of the phases start + (s + 1) x step, as
-    hub() writes them, sixteen samples a vector; call only where built (Isa::avx512) and the
-    processor runs AVX-512. */
-void hubWaveAvx512 (double start, double step, int len, float* out) noexcept;
+/** The hub's sine over len samples (done + len at most subBlock) of the phases start + (done + s
+    + 1) x step, as hub() writes them, sixteen samples a vector; call only where built
+    (Isa::avx512) and the processor runs AVX-512. */
+void hubWaveAvx512 (double start, double step, int done, int len, float* out) noexcept;
 } // namespace vn::osc::wide

@@ -62,9 +62,10 @@ template <class W, WarpMode mode>
         return ph;
 }
 
-/** Every oscillator's positions, width samples at a time. */
+/** Every oscillator's positions over a piece that begins `done` samples into the cell, width
+    samples at a time. */
 template <class W, WarpMode mode>
-void positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept
+void positions (const Chamber& c, const Osc* osc, int done, int len, Positions& p) noexcept
 {
     using F = typename W::F;
     using D = typename W::D;
@@ -78,7 +79,7 @@ void positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcep
         for (int first = 0; first < len; first += W::width)
         {
             D mLow, mHigh;
-            W::sampleCounts (first, mLow, mHigh);
+            W::sampleCounts (done + first, mLow, mHigh);
             F w = warpLanes<W, mode> (phases<W> (osc[i], mLow, mHigh), shape) + W::load (p.offset + first);
             w = w - W::floorOf (w);
             const F xx = w * size;
@@ -90,15 +91,15 @@ void positions (const Chamber& c, const Osc* osc, int len, Positions& p) noexcep
 
 /** positions for the chamber's warp mode; false for a mode it does not know. */
 template <class W>
-bool positionsForWarp (const Chamber& c, const Osc* osc, int len, Positions& p) noexcept
+bool positionsForWarp (const Chamber& c, const Osc* osc, int done, int len, Positions& p) noexcept
 {
     switch ((WarpMode) c.warpMode)
     {
-        case warpOff: positions<W, warpOff> (c, osc, len, p); break;
-        case warpBend: positions<W, warpBend> (c, osc, len, p); break;
-        case warpMirror: positions<W, warpMirror> (c, osc, len, p); break;
-        case warpSync: positions<W, warpSync> (c, osc, len, p); break;
-        case warpQuantise: positions<W, warpQuantise> (c, osc, len, p); break;
+        case warpOff: positions<W, warpOff> (c, osc, done, len, p); break;
+        case warpBend: positions<W, warpBend> (c, osc, done, len, p); break;
+        case warpMirror: positions<W, warpMirror> (c, osc, done, len, p); break;
+        case warpSync: positions<W, warpSync> (c, osc, done, len, p); break;
+        case warpQuantise: positions<W, warpQuantise> (c, osc, done, len, p); break;
         default: return false; // the cache keeps the mode in its list
     }
     return true;
@@ -163,12 +164,12 @@ void loadOffsets (const float* pm, int len, Positions& p) noexcept
 
 /** The chamber for oscillators whose phase laws are in osc: positions first, then the reads. */
 template <class W>
-void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
     Positions p;
     loadOffsets<W> (pm, len, p);
-    if (! positionsForWarp<W> (c, osc, len, p))
+    if (! positionsForWarp<W> (c, osc, done, len, p))
         return;
     if (c.cycle == nullptr)
         avx2::readFrames (c, osc, p, len, outL, outR, sum);

@@ -156,10 +156,10 @@ namespace
     }
 } // namespace
 
-void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    kernels::chamber<W> (c, osc, pm, len, outL, outR, sum);
+    kernels::chamber<W> (c, osc, done, pm, len, outL, outR, sum);
 }
 
 void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,

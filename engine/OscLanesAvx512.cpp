@@ -115,10 +115,10 @@ namespace
     }
 } // namespace
 
-void chamber (const Chamber& c, const Osc* osc, const float* pm, int len,
+void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    kernels::chamber<W> (c, osc, pm, len, outL, outR, sum);
+    kernels::chamber<W> (c, osc, done, pm, len, outL, outR, sum);
 }
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
@@ -126,13 +126,13 @@ void blendFrames (const float* frame0, const float* frame1, float mix, int size,
     kernels::blendFrames<W> (frame0, frame1, mix, size, cycle);
 }
 
-void hubWave (double start, double step, int len, float* out) noexcept
+void hubWave (double start, double step, int done, int len, float* out) noexcept
 {
     const Osc o { start, step, 0.0f, 0.0f };
     for (int first = 0; first < len; first += W::width)
     {
         W::D mLow, mHigh;
-        W::sampleCounts (first, mLow, mHigh);
+        W::sampleCounts (done + first, mLow, mHigh);
         W::storePart (out + first, sin2piLanes (kernels::phases<W> (o, mLow, mHigh)), W::keep (len - first));
     }
 }

@@ -1,6 +1,5 @@
 #include "engine/Synth.h"
 
-#include "engine/BeatTables.h"
 #include "engine/DspMath.h"
 #include "engine/Modulation.h"
 #include "engine/Rng.h"
@@ -12,8 +11,8 @@ namespace vn
 {
 namespace
 {
-/** Host samples per control slice: about 1.3 ms (64 at 48 kHz, 48 at 44.1 kHz), and a whole
-    number of the voices' 16-host-sample control sub-blocks. */
+/** Host samples per slice: about 1.3 ms (64 at 48 kHz, 48 at 44.1 kHz), and a whole number of
+    grid cells. */
 int controlSliceLength (float hostRate) noexcept
 {
     return 16 * std::max (1, (int) (hostRate * (4.0f / 48000.0f)));
@@ -55,15 +54,23 @@ void Synth::prepare (double hostRate, int maxChunk)
     oversampler.reset();
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    // The engine works in control slices of at most this many samples: the global sources are
-    // evaluated once per slice, so they move on at the same moments whatever the host's block.
+    // The engine renders in slices of at most this many samples; they only split the sample
+    // loops, the control work keeps to its grid of cells.
     const int slice = std::min (maxChunk, controlSliceLength (sampleRate));
     oversampler->initProcessing ((size_t) slice);
 
     workBuffer.setSize (2, slice, false, false, true);
     if (frame == nullptr)
         frame = std::make_unique<VoiceFrame>();
-    frame->forget(); // new rate, new filters, perhaps new tables
+    frame->clear(); // new rate, new filters, perhaps new tables; every voice idle
+
+    // A slice holds a segment per cell it touches and one more per step beginning in it (steps
+    // are hundreds of samples apart); the spare room is for rates far below the usual ones.
+    const size_t segments = (size_t) (slice / cellHostSamples) + 4;
+    sliceSegments.assign (segments, GlobalSegment {});
+    voiceSegments.assign (segments, ControlSegment {});
+    clock = 0;
+    segment = {};
 
     const float r = oversampledRate;
     for (auto& v : voices)
@@ -147,84 +154,28 @@ void Synth::startVoice (const Params& params, Voice& v, int note, float velocity
     v.amp.state = v.env2.state = v.env3.state = envState::attack;
 }
 
-void Synth::updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept
-{
-    const double beats = stepBeats (p.steg_takt);
-    const int len = std::clamp (p.steg_len, 1, 16);
-
-    // floor(ppq / beats) modulo len, kept non-negative for positions before zero. Done in double
-    // so that no position, however large, overflows an integer conversion.
-    double m = std::fmod (std::floor (ppq / beats), (double) len);
-    if (m < 0.0)
-        m += (double) len;
-    const int idx = std::clamp ((int) m, 0, len - 1);
-
-    const float target = p.steg[idx];
-    const float glide = p.steg_glid; // share of a step
-    float c = 1.0f;
-    if (glide > 0.001f)
-    {
-        const float t = (float) beats * glide * 60.0f / (float) bpm + 0.002f;
-        c = 1.0f - std::exp (-(float) n / (t * sampleRate));
-    }
-    stepSmooth += (target - stepSmooth) * c;
-
-    stepValue.store (stepSmooth);
-    stepIndex.store (idx);
-    sources[modSrc::steps] = stepSmooth;
-}
-
-void Synth::updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto& lfo = p.lfo[i];
-        const double sb = syncBeats (lfo.synk);
-        float phase;
-        if (sb > 0.0)
-        {
-            const double x = ppq / sb;
-            phase = (float) (x - std::floor (x));
-        }
-        else
-        {
-            phase = globalLfoPhase[i] + (float) n * lfo.hast / sampleRate;
-            phase -= std::floor (phase);
-        }
-        const float previous = globalLfoPrevPhase[i];
-        globalLfoPhase[i] = phase;
-        globalLfoPrevPhase[i] = phase;
-
-        sources[modSrc::lfo1 + i] = lfoShape (lfo.form, phase, previous > phase,
-                                              globalLfoValue[i], globalLfoPrev[i], globalLfoRng[i]);
-    }
-}
-
 void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
                      bool rolling) noexcept
 {
     if (! ready || n <= 0)
         return;
 
-    // Slices of at most the work buffer's length, also cut where a step of the sequencer begins
-    // so that the step is heard on time.
+    const Transport transport { ppq, rolling ? bpm / 60.0 / (double) sampleRate : 0.0, clock };
+    if (clock < segment.end)
+        followTransport (p, bpm, transport);
+
+    // Slices end on multiples of their length counted from activation, wherever the call begins.
     const int capacity = workBuffer.getNumSamples();
-    const double beatsPerSample = rolling ? bpm / 60.0 / (double) sampleRate : 0.0;
-    const double beatsPerStep = stepBeats (p.steg_takt);
     float peak = 0.0f;
     int count = 0;
     for (int done = 0; done < n;)
     {
-        const double position = ppq + done * beatsPerSample;
-        const double toNextStep = (std::floor (position / beatsPerStep) + 1.0) * beatsPerStep - position;
-        int len = std::min (capacity, n - done);
-        const double samplesToNextStep = rolling ? std::ceil (toNextStep / beatsPerSample) : (double) len;
-        if (samplesToNextStep < (double) len)
-            len = std::max (1, (int) samplesToNextStep);
-
+        const int len = std::min (n - done, capacity - (int) (clock % capacity));
+        const int segments = planSlice (p, bpm, transport, len);
         int rendered = 0;
-        peak = std::max (peak, processSlice (p, bpm, position, out, start + done, len, rendered));
+        peak = std::max (peak, processSlice (p, bpm, out, start + done, len, segments, rendered));
         count = std::max (count, rendered);
+        clock += len;
         done += len;
     }
 
@@ -232,7 +183,16 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
 }
 
-float Synth::processSlice (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+namespace
+{
+/** True when two segments give the effects the same mixes. */
+bool sameEffectMixes (const float* a, const float* b) noexcept
+{
+    return a[modDst::chorus] == b[modDst::chorus] && a[modDst::delay] == b[modDst::delay] && a[modDst::reverb] == b[modDst::reverb];
+}
+} // namespace
+
+float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
                            int& voicesRendered) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
@@ -241,34 +201,50 @@ float Synth::processSlice (const Params& p, double bpm, double ppq, juce::AudioB
     auto up = oversampler->processSamplesUp (hostBlock);
     up.clear();
 
-    float sources[numModSources] = {};
-    sources[modSrc::modWheel] = modWheel;
-    sources[modSrc::pressure] = pressure;
-    for (int m = 0; m < 8; ++m)
-        sources[modSrc::macro1 + m] = p.makro[m];
-
-    updateStepSequencer (p, bpm, ppq, n, sources);
-    updateGlobalLfos (p, ppq, n, sources);
+    // The slice's segments at the voices' rate (two samples per host sample).
+    for (int i = 0; i < segments; ++i)
+    {
+        const auto& g = sliceSegments[(size_t) i];
+        voiceSegments[(size_t) i] = { 2 * (int) std::max<int64_t> (g.begin - clock, 0), 2 * (int) (g.end - clock),
+                                      g.begin >= clock, g.sources };
+    }
 
     const int upSamples = (int) up.getNumSamples();
     float* upL = up.getChannelPointer (0);
     float* upR = up.getChannelPointer (1);
     Voice* sounding[numVoices];
     int count = 0;
-    for (auto& v : voices)
-        if (v.amp.state != envState::idle)
+    for (int i = 0; i < numVoices; ++i)
+    {
+        // A voice whose envelope ended inside a cell renders on to the cell's end, as it would
+        // had the call not ended there.
+        Voice& v = voices[i];
+        if (v.amp.state != envState::idle || (v.note >= 0 && frame->cellInProgress (v, i)))
             sounding[count++] = &v;
-    renderVoices (p, sounding, count, *bank, sources, bpm, upL, upR, upSamples);
+    }
+    renderVoices (p, sounding, count, *bank, ControlTimeline { voiceSegments.data(), segments }, bpm, upL, upR, upSamples);
     voicesRendered = count;
 
     oversampler->processSamplesDown (hostBlock);
     dcBlocker.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
 
-    float sums[numModDestinations];
-    effectMixSums (p, sources, sums);
-
+    // The effects take the mixes of each segment; runs of segments with the same mixes go together.
+    const float* inL = workBuffer.getReadPointer (0);
+    const float* inR = workBuffer.getReadPointer (1);
+    float* outL = out.getWritePointer (0, start);
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
-    return fx.process (p, sums, bpm, workBuffer.getReadPointer (0), workBuffer.getReadPointer (1),
-                       out.getWritePointer (0, start), outR, n);
+    float peak = 0.0f;
+    for (int i = 0; i < segments;)
+    {
+        int next = i + 1;
+        while (next < segments && sameEffectMixes (sliceSegments[(size_t) next].sums, sliceSegments[(size_t) i].sums))
+            ++next;
+        const int from = i == 0 ? 0 : (int) (sliceSegments[(size_t) i].begin - clock);
+        const int to = next < segments ? (int) (sliceSegments[(size_t) next].begin - clock) : n;
+        peak = std::max (peak, fx.process (p, sliceSegments[(size_t) i].sums, bpm, inL + from, inR + from, outL + from,
+                                           outR != nullptr ? outR + from : nullptr, to - from));
+        i = next;
+    }
+    return peak;
 }
 } // namespace vn

@@ -8,20 +8,23 @@
 //  2. walkBlock (engine/HostBlock.h) cuts the block into chunks that end at each MIDI event and
 //     fit the prepared size; events go to Synth::handleMidi (engine/SynthMidi.cpp: notes,
 //     voice allocation, controllers) between chunks.
-//  3. Synth::process (engine/Synth.cpp) cuts each chunk into control slices of about 1.3 ms (64
-//     samples at 48 kHz), also cut where a sequencer step begins, so global modulation moves at
-//     the same moments whatever the host block. Per slice: the global sources (macros, wheel,
-//     pressure, step sequencer, global LFOs), then 2x oversampling up (juce::dsp::Oversampling).
+//  3. Synth::process (engine/Synth.cpp) renders each chunk in slices of about 1.3 ms (64 samples
+//     at 48 kHz) that end on multiples of their length counted from activation. The control work
+//     runs on a grid of 16-sample cells counted from activation too (engine/ControlGrid.h,
+//     engine/GlobalControl.cpp): at each cell, and where a sequencer step begins inside one, the
+//     global sources (macros, wheel, pressure, step sequencer, global LFOs) are worked out, so
+//     global modulation moves at the same samples whatever the host block or the MIDI events cut.
+//     Per slice: 2x oversampling up (juce::dsp::Oversampling), then the voices.
 //  4. Synth::renderVoices (engine/VoiceRender.cpp, frame in engine/VoiceFrame.h) renders every
-//     sounding voice at the oversampled rate, in control sub-blocks of 32 samples, stage by
-//     stage: modulation and matrix (engine/Modulation.*, numbering in engine/ModRouting.h), hub,
+//     sounding voice at the oversampled rate, in control cells of 32 samples on the same grid,
+//     stage by stage: modulation and matrix (engine/Modulation.*, numbering in engine/ModRouting.h), hub,
 //     chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
 //     engine/TableBank.*) per voice; then both filters of all voices side by side in vector lanes
 //     (engine/FilterLanes.*, kernels in engine/FilterLaneKernels.h; the comb per voice in
 //     engine/Filter.*); then drive (engine/Drive.cpp), amplitude envelope
 //     (engine/OscAmpEnvelope.*), level and pan per voice.
 //  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
-//     FxChain::process (engine/Effects.*) at the host rate: chorus (engine/FxChorus.*), tape
+//     FxChain::process (engine/Effects.*) at the host rate, its mixes per control segment: chorus (engine/FxChorus.*), tape
 //     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the
 //     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
 //     host gets the left channel at 0.7 in step 1's file).
@@ -29,6 +32,7 @@
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
 
 #include "core/Params.h"
+#include "engine/ControlGrid.h"
 #include "engine/DcBlocker.h"
 #include "engine/Effects.h"
 #include "engine/TableBank.h"
@@ -41,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vn
 {
@@ -100,6 +105,21 @@ struct Synth
     float globalLfoPrev[2] = {};
     uint32_t globalLfoRng[2] = { 11, 22 };
     float stepSmooth = 0.0f;
+
+    /** The global sources over one control segment: a grid cell, or the part of one before or
+        after a sequencer step begins in it. Times are host samples counted from activation. */
+    struct GlobalSegment
+    {
+        int64_t begin = 0, end = 0;
+        double step = 0.0; // the sequencer's step number (steps since position 0) in the segment
+        float sources[numModSources] = {};
+        float sums[numModDestinations] = {}; // the effect mixes' part of the matrix
+    };
+    int64_t clock = 0;       // host samples rendered since activation
+    GlobalSegment segment;   // the one the next sample belongs to
+    std::vector<GlobalSegment> sliceSegments;   // the segments of the slice being rendered
+    std::vector<ControlSegment> voiceSegments;  // the same for the voices (built by prepare)
+
     fx::DcBlocker dcBlocker; // where the voices' sum meets the effects
     FxChain fx;
     std::unique_ptr<VoiceFrame> frame; // the voices' working space, built by prepare
@@ -108,8 +128,11 @@ struct Synth
     void prepare (double hostRate, int maxChunk);
 
     /** Renders samples start .. start + n - 1 of `out` (channel 0 left, channel 1 right when present),
-        in control slices of about 1.3 ms; the meter and the voice count are published once per call.
-        `ppq` is the position of the first sample; it moves on through the call only while `rolling`. */
+        in slices of about 1.3 ms, the control work on the grid of ControlGrid.h; the meter and the
+        voice count are published once per call. `ppq` is the position of the first sample; it
+        moves on through the call only while `rolling`. Controllers and parameters that move
+        between calls are heard from the next grid point on in everything the grid works out
+        (the per-sample stages read the snapshot at once). */
     void process (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int startSample, int numSamples,
                   bool rolling = true) noexcept;
 
@@ -125,8 +148,9 @@ struct Synth
     void startVoice (const Params& params, Voice& v, int note, float velocity, bool legato, bool glide) noexcept;
 
     /** Renders one sounding voice for one chunk at the oversampled rate, adding into left/right.
-        `sources` are the chunk's 20 global source values. Ends the voice (note -1, gate off) at the
-        end of the first control sub-block after which its amplitude envelope is idle. */
+        `sources` are the chunk's 20 global source values; the voice's control cells are 32 samples
+        long, counted from its first cell, and run on across calls. Ends the voice (note -1, gate
+        off) at the end of the first control cell after which its amplitude envelope is idle. */
     void renderVoice (const Params& params, Voice& v, const TableBank& bank, const float* sources, double bpm,
                       float* left, float* right, int numSamples) noexcept;
 
@@ -135,13 +159,30 @@ struct Synth
     void renderVoices (const Params& params, Voice* const* list, int count, const TableBank& bank, const float* sources,
                        double bpm, float* left, float* right, int numSamples) noexcept;
 
+    /** The same with the global sources changing at the timeline's segments: every voice works
+        its cell out anew where a segment begins, and its cells end no later than their segment. */
+    void renderVoices (const Params& params, Voice* const* list, int count, const TableBank& bank,
+                       const ControlTimeline& timeline, double bpm, float* left, float* right, int numSamples) noexcept;
+
 private:
+    /** The host's transport over one call: the position of the sample at `clock` and its pace. */
+    struct Transport
+    {
+        double ppq, beatsPerSample;
+        int64_t at;
+        double position (int64_t sample) const noexcept { return ppq + (double) (sample - at) * beatsPerSample; }
+    };
+
     int pickPolyVoice (const Params& p, int note) const noexcept;
     void releaseVoice (Voice& v) noexcept;
-    float processSlice (const Params& p, double bpm, double ppq, juce::AudioBuffer<float>& out, int start, int n,
+    float processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
                         int& voicesRendered) noexcept;
-    void updateStepSequencer (const Params& p, double bpm, double ppq, int n, float* sources) noexcept;
-    void updateGlobalLfos (const Params& p, double ppq, int n, float* sources) noexcept;
+    int planSlice (const Params& p, double bpm, const Transport& t, int n) noexcept;
+    void beginSegment (const Params& p, double bpm, const Transport& t, int64_t at) noexcept;
+    void followTransport (const Params& p, double bpm, const Transport& t) noexcept;
+    int64_t segmentEnd (const Params& p, const Transport& t, int64_t at, double step) const noexcept;
+    void updateStepSequencer (const Params& p, double bpm, double step, int n, float* sources) noexcept;
+    void updateGlobalLfos (const Params& p, double ppq, double beatsPerSample, int n, float* sources) noexcept;
 };
 
 /** True for the sources the block engine supplies (LFOs only while they do not restart per note). */

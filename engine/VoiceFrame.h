@@ -8,13 +8,18 @@
 #include <cstdint>
 #include <limits>
 
-// The render frame of the sounding voices, per 32-sample control sub-block:
-//   1. set-up    per voice: modulation, pitches, chambers, hub, filter coefficients, drive, pan, gain
+// The render frame of the sounding voices, per control cell (32 samples on the grid, see
+// ControlGrid.h; a note starting inside one has a shorter first cell):
+//   1. set-up    per voice, at the cell's first sample: modulation, pitches, chambers, hub, filter
+//                coefficients, drive, pan, gain
 //   2. sources   per voice: hub wave, chamber B, chamber A, noise -> the voice's dry stereo signal
 //   3. filters   across voices: the filters of all voices side by side in vector lanes
-//   4. drive, amplitude envelope and output   per voice, added into the chunk in voice order
-// Each voice sees the same operations in the same order as when it is rendered alone, so the
-// output does not depend on how many voices share the frame.
+//   4. drive, amplitude envelope and output   per voice, added into the chunk in voice order;
+//                gain and pan ramp from the previous cell's values to this cell's
+// Steps 2 to 4 run over pieces of a cell: a render call may end inside one, and the next call
+// goes on with the set-up of step 1. Each voice sees the same operations in the same order as
+// when it is rendered alone, so the output depends neither on how many voices share the frame
+// nor on where calls begin.
 namespace vn
 {
 struct TableBank;
@@ -53,7 +58,7 @@ struct ChamberInputs
     }
 };
 
-/** One chamber of one voice: its set-up for the sub-block, kept from call to call while its
+/** One chamber of one voice: its set-up for the cell in progress, kept from call to call while its
     inputs repeat. */
 struct ChamberState
 {
@@ -64,30 +69,31 @@ struct ChamberState
     float setUpLevel = -1.0f, setUpPosition = -1.0f, setUpWarp = -1.0f; // inputs of the rest
 
     // The two frames blended into one guarded cycle. The blend is a pure function of the frames
-    // and the mix, so its contents outlive the call; but whether a sub-block reads it follows
-    // only what happened in the current call (reading the blend rounds differently from
-    // reading both frames), so the output does not depend on where calls begin.
+    // and the mix, so its contents are kept while they hold; whether a cell reads it (reading
+    // the blend rounds differently from reading both frames) follows the frames of the note's
+    // cells alone, never where calls begin or what was kept.
     alignas (32) float cycle[2048 + 1];
     const float* cycleFrame0 = nullptr;
     const float* cycleFrame1 = nullptr;
     float cycleMix = 0.0f;
     int32_t cycleSize = 0;
-    bool blendedThisCall = false;
-    const float* lastFrame0 = nullptr;
+    const float* lastFrame0 = nullptr; // the frames of the note's previous cell
     const float* lastFrame1 = nullptr;
     float lastMix = -1.0f;
 
     /** Forgets the set-up and the blend: another voice, a new note, new rate or tables. */
     void forget() noexcept;
 
-    /** The start of a call: forgets the set-up when a chunk-wide input moved, and the reading
-        history of the previous call. */
+    /** Forgets the frames of the previous cell as well: a new note. */
+    void beginNote() noexcept;
+
+    /** The start of a call: forgets the set-up when a chunk-wide input moved. */
     void beginCall (const ChamberInputs& now) noexcept;
 
-    /** Reads from the blended cycle when it is ready or worth making: when the frames held
-        still since the last sub-block of this call (it will be reused) or when blending costs
-        less than the second frame's reads would in this sub-block. */
-    void chooseCycle (int len) noexcept;
+    /** Reads from the blended cycle when it is worth making: when the frames held still since
+        the note's previous cell (it will be reused) or when blending costs less than the second
+        frame's reads would in this cell of `cellLength` samples. */
+    void chooseCycle (int cellLength) noexcept;
 };
 
 /** Sets one voice filter up for a sub-block. The coefficients follow only from type, cutoff,
@@ -96,6 +102,30 @@ struct FilterSetUp
 {
     float octaves = std::numeric_limits<float>::quiet_NaN(), res = 0.0f, knobHz = 0.0f, rate = 0.0f;
     int type = -1;
+};
+
+/** The hub and the phase modulation of one control cell. */
+struct SourceSetUp
+{
+    float hubInc = 0.0f, depthA = 0.0f, depthB = 0.0f, bToA = 0.0f, depthBA = 0.0f, noiseLevel = 0.0f;
+};
+
+/** A voice's control cell in progress: worked out at its first sample, held to its last through
+    every call it is rendered in. Not a cache: forgetting the kept set-up leaves it alone. */
+struct VoiceCell
+{
+    const Voice* voice = nullptr; // the voice and note it belongs to
+    uint64_t age = 0;
+    int length = 0, done = 0;     // its samples, and those rendered
+    double startA[osc::maxUnison] = {}, startB[osc::maxUnison] = {}, startHub = 0.0; // phases at its first sample
+    SourceSetUp sources;
+    bool runB = false, hubHeard = false;
+    float drive = 0.0f;
+    float gain = 0.0f, panL = 0.0f, panR = 0.0f;             // the values the cell ends on
+    float gainFrom = 0.0f, panLFrom = 0.0f, panRFrom = 0.0f; // and starts from (the previous cell's)
+
+    bool belongsTo (const Voice& v) const noexcept { return voice == &v && age == v.age; }
+    bool inProgress (const Voice& v) const noexcept { return belongsTo (v) && done < length; }
 };
 
 /** One voice's place in the frame. */
@@ -114,8 +144,9 @@ struct VoiceWork
     // Values of pure functions, kept across chunks.
     Remembered panLeft, panRight, hubRatio, hubPitchHz;
 
-    // This sub-block's working values.
-    float drive = 0.0f, gain = 0.0f, panL = 0.0f, panR = 0.0f;
+    VoiceCell cell;
+
+    // The piece of the cell being rendered.
     alignas (32) float left[osc::subBlock];
     alignas (32) float right[osc::subBlock];
     alignas (32) float left2[osc::subBlock];  // filter 2's input when the filters run in parallel
@@ -124,6 +155,9 @@ struct VoiceWork
 
     /** Drops the kept set-up of both chambers and both filters. */
     void forget() noexcept;
+
+    /** Drops the cell in progress as well (prepare: new rate, every voice idle). */
+    void clear() noexcept;
 };
 
 /** Pan pairs of one chamber's unison oscillators, kept while its unison count and spread repeat. */
@@ -154,7 +188,14 @@ struct VoiceFrame
     Remembered noiseColour; // the noise colour coefficient of "brusfarg"
     float rate = 0.0f;      // the oversampled rate the two above belong to
 
-    /** Drops every set-up kept between calls (prepare: new rate, new filters). */
+    /** Drops every set-up kept between calls. */
     void forget() noexcept;
+
+    /** Drops the kept set-up and every voice's cell in progress (prepare: new rate, new filters). */
+    void clear() noexcept;
+
+    /** True while `v`, the engine's voice number `index`, is inside a control cell it has not
+        finished: it is rendered on to the cell's end even after its amplitude envelope ended. */
+    bool cellInProgress (const Voice& v, int index) const noexcept { return work[index].cell.inProgress (v); }
 };
 } // namespace vn

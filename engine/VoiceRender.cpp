@@ -7,11 +7,12 @@
 #include "engine/VoiceFrame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
-// The voices of one chunk, per 32-sample control sub-block: set-up and sources per voice, the
-// filters across voices, then drive, amplitude envelope and output per voice (see VoiceFrame.h).
+// The voices of one chunk, per control cell: set-up and sources per voice, the filters across
+// voices, then drive, amplitude envelope and output per voice (see VoiceFrame.h).
 namespace vn
 {
 namespace
@@ -188,17 +189,12 @@ namespace
         filter.set (type, knobHz * std::exp2 (o), r);
     }
 
-    /** The hub and the phase modulation of one sub-block. */
-    struct SourceSetUp
-    {
-        float hubInc, depthA, depthB, bToA, depthBA, noiseLevel;
-    };
-
-    /** Stage 1: modulation and every value that holds for the sub-block. */
+    /** Stage 1: modulation and every value that holds for the cell of len samples. */
     SourceSetUp setUpVoice (VoiceWork& w, const Params& params, const ChunkConstants& chunk, const TableBank& tables,
                             const float* sources, double bpm, float pitchBend, int len) noexcept
     {
         Voice& v = *w.voice;
+        VoiceCell& cell = w.cell;
         const float rate = chunk.rate;
         float src[numModSources];
         float dst[numModDestinations];
@@ -221,42 +217,80 @@ namespace
 
         setUpFilter (w.filterSetUp[0], v.filter[0], params.filter[0], chunk.knobHz[0], v, dst[modDst::f1Cutoff], dst[modDst::f1Res]);
         setUpFilter (w.filterSetUp[1], v.filter[1], params.filter[1], chunk.knobHz[1], v, dst[modDst::f2Cutoff], dst[modDst::f2Res]);
-        w.drive = clamp01 (params.driv + dst[modDst::drive]);
+        cell.drive = clamp01 (params.driv + dst[modDst::drive]);
 
         const float y = clamp01 (0.5f + 0.5f * dst[modDst::pan]);
-        w.panL = 1.414f * w.panLeft (y, [] (float x) { return std::cos (x * pi / 2.0f); });
-        w.panR = 1.414f * w.panRight (y, [] (float x) { return std::sin (x * pi / 2.0f); });
-        w.gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva
-                 * std::clamp (1.0f + dst[modDst::volume], 0.0f, 2.0f);
+        cell.panL = 1.414f * w.panLeft (y, [] (float x) { return std::cos (x * pi / 2.0f); });
+        cell.panR = 1.414f * w.panRight (y, [] (float x) { return std::sin (x * pi / 2.0f); });
+        cell.gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva
+                    * std::clamp (1.0f + dst[modDst::volume], 0.0f, 2.0f);
         return s;
     }
 
-    /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal. */
-    void renderSources (VoiceWork& w, const SourceSetUp& s, int len) noexcept
+    /** Starts the voice's next control cell of len samples at the current sample: stage 1, the
+        phases the cell's samples are counted from, and the values gain and pan ramp from. */
+    void beginCell (VoiceWork& w, const Params& params, const ChunkConstants& chunk, const TableBank& tables,
+                    const float* sources, double bpm, float pitchBend, int len) noexcept
     {
         Voice& v = *w.voice;
+        VoiceCell& cell = w.cell;
+        const bool sameNote = cell.belongsTo (v);
+        if (! sameNote)
+        {
+            w.a.beginNote();
+            w.b.beginNote();
+        }
+        const float lastGain = cell.gain, lastPanL = cell.panL, lastPanR = cell.panR;
+
+        cell.voice = &v;
+        cell.age = v.age;
+        cell.length = len;
+        cell.done = 0;
+        std::copy (v.phaseA, v.phaseA + osc::maxUnison, cell.startA);
+        std::copy (v.phaseB, v.phaseB + osc::maxUnison, cell.startB);
+        cell.startHub = v.hubPhase;
+
+        const SourceSetUp s = setUpVoice (w, params, chunk, tables, sources, bpm, pitchBend, len);
+        cell.sources = s;
+        cell.runB = w.b.audible || s.bToA > 0.0f;
+        cell.hubHeard = (w.a.audible && s.depthA != 0.0f) || (cell.runB && s.depthB != 0.0f);
+        if (cell.runB)
+            w.b.chooseCycle (len);
+        if (w.a.audible)
+            w.a.chooseCycle (len);
+
+        // A note's first cell starts on its own values; later cells glide on from the last.
+        cell.gainFrom = sameNote ? lastGain : cell.gain;
+        cell.panLFrom = sameNote ? lastPanL : cell.panL;
+        cell.panRFrom = sameNote ? lastPanR : cell.panR;
+    }
+
+    /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal, over the next
+        len samples of the cell. */
+    void renderSources (VoiceWork& w, int len) noexcept
+    {
+        Voice& v = *w.voice;
+        const VoiceCell& cell = w.cell;
+        const SourceSetUp& s = cell.sources;
         auto& a = w.a;
         auto& b = w.b;
         float* sL = w.left;
         float* sR = w.right;
         alignas (32) float hubWave[osc::subBlock], pmA[osc::subBlock], pmB[osc::subBlock], sumB[osc::subBlock];
 
-        const bool runB = b.audible || s.bToA > 0.0f;
-        const bool hubHeard = (a.audible && s.depthA != 0.0f) || (runB && s.depthB != 0.0f);
-        osc::hub (v.hubPhase, s.hubInc, len, hubHeard, hubWave);
-        if (! hubHeard)
+        osc::hub (cell.startHub, cell.done, v.hubPhase, s.hubInc, len, cell.hubHeard, hubWave);
+        if (! cell.hubHeard)
             std::fill (hubWave, hubWave + len, 0.0f);
 
         std::fill (sL, sL + len, 0.0f);
         std::fill (sR, sR + len, 0.0f);
         std::fill (sumB, sumB + len, 0.0f);
 
-        if (runB)
+        if (cell.runB)
         {
             for (int i = 0; i < len; ++i)
                 pmB[i] = s.depthB * hubWave[i];
-            b.chooseCycle (len);
-            osc::chamber (b.block, v.phaseB, pmB, len, sL, sR, sumB);
+            osc::chamber (b.block, cell.startB, cell.done, v.phaseB, pmB, len, sL, sR, sumB);
             const auto count = (float) b.block.n;
             for (int i = 0; i < len; ++i)
                 sumB[i] /= count;
@@ -268,8 +302,7 @@ namespace
             pmA[0] = s.depthA * hubWave[0] + s.depthBA * v.lastB;
             for (int i = 1; i < len; ++i)
                 pmA[i] = s.depthA * hubWave[i] + s.depthBA * sumB[i - 1];
-            a.chooseCycle (len);
-            osc::chamber (a.block, v.phaseA, pmA, len, sL, sR, nullptr);
+            osc::chamber (a.block, cell.startA, cell.done, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
 
@@ -315,22 +348,46 @@ namespace
         filterLanes::processPair (first, second, count, routing, left, right, left2, right2, len);
     }
 
-    /** Stage 4: drive, amplitude envelope and the voice's share of the output. False when the
-        voice has ended: its envelope is idle after this sub-block. */
+    /** a + (b - a) x (m + 1) / length at cell sample m: the value reaches b on the cell's last
+        sample. A function of the place in the cell alone, so pieces of a cell ramp as the whole. */
+    inline float ramp (float a, float b, int m, int length) noexcept
+    {
+        return a + (b - a) * ((float) (m + 1) / (float) length);
+    }
+
+    /** Stage 4: drive, amplitude envelope and the voice's share of the output, over the next len
+        samples of the cell. False when the voice has ended: its envelope is idle at the end of the
+        cell. */
     bool finishVoice (VoiceWork& w, const Params& params, DriveShape shape, float* outL, float* outR, int len) noexcept
     {
         Voice& v = *w.voice;
-        processDrive (shape, w.drive, w.left, w.right, len);
+        VoiceCell& cell = w.cell;
+        processDrive (shape, cell.drive, w.left, w.right, len);
         osc::ampEnvelope (v.amp, params.env[0], len, w.amp);
 
-        const float gain = w.gain, panL = w.panL, panR = w.panR;
-        for (int s = 0; s < len; ++s)
+        const float gain = cell.gain, panL = cell.panL, panR = cell.panR;
+        if (cell.gainFrom == gain && cell.panLFrom == panL && cell.panRFrom == panR)
         {
-            outL[s] += w.left[s] * gain * w.amp[s] * panL;
-            outR[s] += w.right[s] * gain * w.amp[s] * panR;
+            for (int s = 0; s < len; ++s)
+            {
+                outL[s] += w.left[s] * gain * w.amp[s] * panL;
+                outR[s] += w.right[s] * gain * w.amp[s] * panR;
+            }
+        }
+        else
+        {
+            // What the modulation moved glides through the cell instead of stepping at its start.
+            for (int s = 0; s < len; ++s)
+            {
+                const int m = cell.done + s;
+                const float g = ramp (cell.gainFrom, gain, m, cell.length);
+                outL[s] += w.left[s] * g * w.amp[s] * ramp (cell.panLFrom, panL, m, cell.length);
+                outR[s] += w.right[s] * g * w.amp[s] * ramp (cell.panRFrom, panR, m, cell.length);
+            }
         }
 
-        if (v.amp.state != envState::idle)
+        cell.done += len;
+        if (cell.done < cell.length || v.amp.state != envState::idle)
             return true;
         v.note = -1;
         v.gate = false;
@@ -348,7 +405,10 @@ void ChamberState::forget() noexcept
     cycleFrame0 = cycleFrame1 = nullptr;
     cycleMix = 0.0f;
     cycleSize = 0;
-    blendedThisCall = false;
+}
+
+void ChamberState::beginNote() noexcept
+{
     lastFrame0 = lastFrame1 = nullptr;
     lastMix = -1.0f;
 }
@@ -360,37 +420,29 @@ void ChamberState::beginCall (const ChamberInputs& now) noexcept
         forget();
         inputs = now;
     }
-    blendedThisCall = false;
-    lastFrame0 = lastFrame1 = nullptr;
-    lastMix = -1.0f;
 }
 
-void ChamberState::chooseCycle (int len) noexcept
+void ChamberState::chooseCycle (int cellLength) noexcept
 {
     auto& b = block;
-    const bool holds = cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix
-                       && cycleSize == b.size;
-    const bool cached = blendedThisCall && holds;
     const bool steady = lastFrame0 == b.frame0 && lastFrame1 == b.frame1 && lastMix == b.frameMix;
     lastFrame0 = b.frame0;
     lastFrame1 = b.frame1;
     lastMix = b.frameMix;
-    if (! cached && (steady || b.size < 4 * b.n * len))
+    if (! steady && b.size >= 4 * b.n * cellLength)
     {
-        if (! holds) // a blend kept from an earlier call holds the same samples
-        {
-            osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
-            cycleFrame0 = b.frame0;
-            cycleFrame1 = b.frame1;
-            cycleMix = b.frameMix;
-            cycleSize = b.size;
-        }
-        blendedThisCall = true;
+        b.cycle = nullptr;
+        return;
     }
-    b.cycle = blendedThisCall && cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix
-                      && cycleSize == b.size
-                  ? cycle
-                  : nullptr;
+    if (! (cycleFrame0 == b.frame0 && cycleFrame1 == b.frame1 && cycleMix == b.frameMix && cycleSize == b.size))
+    {
+        osc::blendFrames (b.frame0, b.frame1, b.frameMix, b.size, cycle);
+        cycleFrame0 = b.frame0;
+        cycleFrame1 = b.frame1;
+        cycleMix = b.frameMix;
+        cycleSize = b.size;
+    }
+    b.cycle = cycle;
 }
 
 void VoiceWork::forget() noexcept
@@ -400,6 +452,14 @@ void VoiceWork::forget() noexcept
     a.forget();
     b.forget();
     filterSetUp[0] = filterSetUp[1] = {};
+}
+
+void VoiceWork::clear() noexcept
+{
+    forget();
+    a.beginNote();
+    b.beginNote();
+    cell = {};
 }
 
 void VoiceFrame::forget() noexcept
@@ -413,6 +473,13 @@ void VoiceFrame::forget() noexcept
     rate = 0.0f;
 }
 
+void VoiceFrame::clear() noexcept
+{
+    forget();
+    for (auto& w : work)
+        w.clear();
+}
+
 void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables, const float* sources, double bpm,
                          float* left, float* right, int numSamples) noexcept
 {
@@ -423,8 +490,15 @@ void Synth::renderVoice (const Params& params, Voice& v, const TableBank& tables
 void Synth::renderVoices (const Params& params, Voice* const* list, int count, const TableBank& tables,
                           const float* sources, double bpm, float* left, float* right, int numSamples) noexcept
 {
+    const ControlSegment always { 0, INT_MAX, false, sources };
+    renderVoices (params, list, count, tables, ControlTimeline { &always, 1 }, bpm, left, right, numSamples);
+}
+
+void Synth::renderVoices (const Params& params, Voice* const* list, int count, const TableBank& tables,
+                          const ControlTimeline& timeline, double bpm, float* left, float* right, int numSamples) noexcept
+{
     count = std::min (count, numVoices);
-    if (numSamples <= 0 || count <= 0 || frame == nullptr)
+    if (numSamples <= 0 || count <= 0 || frame == nullptr || timeline.count <= 0)
         return;
 
     if (! frame->keepSetUp)
@@ -462,9 +536,17 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
         work[i] = &w;
     }
 
-    for (int offset = 0; offset < numSamples; offset += osc::subBlock)
+    // Each voice works its cell out where its last one ended or where a segment begins; the
+    // voices then render together up to the nearest end of a cell or of a segment.
+    int current = 0;
+    for (int offset = 0; offset < numSamples;)
     {
-        const int len = std::min (osc::subBlock, numSamples - offset);
+        while (current + 1 < timeline.count && timeline.segments[current + 1].begin <= offset)
+            ++current;
+        const ControlSegment& now = timeline.segments[current];
+        const bool everyVoiceAnew = now.fresh && now.begin == offset;
+        const int segmentLeft = std::max (1, now.end - offset);
+        int len = (current + 1 < timeline.count ? std::min (numSamples, timeline.segments[current + 1].begin) : numSamples) - offset;
 
         int n = 0;
         for (int i = 0; i < count; ++i)
@@ -472,17 +554,22 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
             auto& w = *work[i];
             if (! w.sounding)
                 continue;
-            const SourceSetUp s = setUpVoice (w, params, chunk, tables, sources, bpm, pitchBend, len);
-            renderSources (w, s, len);
+            if (everyVoiceAnew || ! w.cell.inProgress (*w.voice))
+                beginCell (w, params, chunk, tables, now.sources, bpm, pitchBend, std::min (osc::subBlock, segmentLeft));
+            len = std::min (len, w.cell.length - w.cell.done);
             sounding[n++] = &w;
         }
         if (n == 0)
             return;
 
+        for (int i = 0; i < n; ++i)
+            renderSources (*sounding[i], len);
+
         filterVoices (*frame, sounding, n, chunk.routing, len);
 
         for (int i = 0; i < n; ++i)
             sounding[i]->sounding = finishVoice (*sounding[i], params, chunk.driveShape, left + offset, right + offset, len);
+        offset += len;
     }
 }
 } // namespace vn

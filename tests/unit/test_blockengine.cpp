@@ -109,9 +109,9 @@ TEST_F (BlockEngine, HostTempoAndPositionDefaultsAndClamps)
 TEST_F (BlockEngine, EachSliceRunsAtTheHostPositionOfItsFirstSample)
 {
     // 1/32 steps (0.125 beats) at 60 BPM and 48 kHz: one step per 6000 samples. However the host
-    // cuts the block, the engine works in slices of 64 samples that also break where a step
-    // begins: a block of 12,288 samples from ppq 0 ends on a slice starting at 12,256, i.e.
-    // beat 0.2553: step 2.
+    // cuts the block, the engine works its control values out at grid points 16 samples apart
+    // and where a step begins: a block of 12,288 samples from ppq 0 ends in the cell that starts
+    // at 12,272, i.e. beat 0.2557: step 2.
     VindraProcessor proc;
     proc.apvts.getParameter ("steg_takt")->setValueNotifyingHost (0.0f);
     proc.prepareToPlay (48000.0, 4096);
@@ -124,7 +124,7 @@ TEST_F (BlockEngine, EachSliceRunsAtTheHostPositionOfItsFirstSample)
     proc.processBlock (buffer, midi);
     EXPECT_EQ (proc.synth.stepIndex.load(), 2);
 
-    head.bpm = 20.0; // clamped to 30: a step lasts 12,000 samples; the last slice starts at beat 0.1277, step 1
+    head.bpm = 20.0; // clamped to 30: a step lasts 12,000 samples; the last cell starts at beat 0.1278, step 1
     proc.processBlock (buffer, midi);
     EXPECT_EQ (proc.synth.stepIndex.load(), 1);
     proc.setPlayHead (nullptr);

@@ -101,6 +101,7 @@ void expectMatchesPlainRenderer (const vn::Params& p, int note, int releaseChunk
     vn::Voice& fast = synth.voices[0];
     synth.startVoice (p, fast, note, 0.8f, false, false);
     vn::Voice plain = fast;
+    reference::Cell cell;
 
     double errorEnergy = 0.0, energy = 0.0;
     int chunk = 0;
@@ -114,7 +115,7 @@ void expectMatchesPlainRenderer (const vn::Params& p, int note, int releaseChunk
         const int n = chunks[chunk % 8];
         std::vector<float> l1 ((size_t) n), r1 ((size_t) n), l2 ((size_t) n), r2 ((size_t) n);
         synth.renderVoice (p, fast, bank, sources, 120.0, l1.data(), r1.data(), n);
-        reference::renderVoice (synth, p, plain, bank, sources, 120.0, l2.data(), r2.data(), n);
+        reference::renderVoice (synth, p, plain, cell, bank, sources, 120.0, l2.data(), r2.data(), n);
         for (size_t i = 0; i < (size_t) n; ++i)
         {
             ASSERT_TRUE (std::isfinite (l1[i]) && std::isfinite (r1[i]));

@@ -139,6 +139,30 @@ TEST (VoiceRenderKept, MovedParametersChangeNoBitAgainstAFreshSetUp)
         }
 }
 
+// The same moves in host blocks of every size: the grid's cells hold on through the calls that
+// end inside them, so not one bit depends on where the blocks and the moves cut the time.
+TEST (VoiceRenderKept, EveryBlockSizeGivesTheSameBits)
+{
+    const int length = 10000;
+    auto first = vt::preparedSynth (48000.0, 1);
+    const auto expected = render (*first, 1, length);
+    for (const int block : { 7, 64, 511, 4096 })
+    {
+        auto synth = vt::preparedSynth (48000.0, block);
+        const auto got = render (*synth, block, length);
+        // render() lays each block out as left then right: compare sample by sample in time.
+        size_t differ = 0;
+        for (int t = 0; t < length && differ == 0; ++t)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto at = [t, ch] (int b) { return (size_t) (2 * (t / b) * b + ch * std::min (b, length - (t / b) * b) + t % b); };
+                if (std::memcmp (&expected[at (1)], &got[at (block)], sizeof (float)) != 0)
+                    differ = (size_t) t + 1;
+            }
+        EXPECT_EQ (differ, 0u) << "blocks of " << block << ": first difference at sample " << (int) differ - 1;
+    }
+}
+
 // One voice against the plain per-sample renderer, which sets everything up from the parameters
 // in every sample: a kept set-up that misses a moved parameter sounds wrong by far more than
 // the renderers' rounding.
@@ -154,6 +178,7 @@ TEST (VoiceRenderKept, OneVoiceFollowsEveryMoveLikeThePerSampleRenderer)
     vn::Voice& fast = synth->voices[3];
     synth->startVoice (p, fast, 57, 0.8f, false, false);
     vn::Voice plain = fast;
+    reference::Cell cell;
 
     // One move every other call, so each is heard on its own for a while.
     const int calls[] = { 1, 64, 511, 4096, 128, 33 };
@@ -166,7 +191,7 @@ TEST (VoiceRenderKept, OneVoiceFollowsEveryMoveLikeThePerSampleRenderer)
         const int n = calls[call % 6];
         std::vector<float> l1 ((size_t) n), r1 ((size_t) n), l2 ((size_t) n), r2 ((size_t) n);
         synth->renderVoice (p, fast, bank, sources, 120.0, l1.data(), r1.data(), n);
-        reference::renderVoice (*synth, p, plain, bank, sources, 120.0, l2.data(), r2.data(), n);
+        reference::renderVoice (*synth, p, plain, cell, bank, sources, 120.0, l2.data(), r2.data(), n);
         for (size_t i = 0; i < (size_t) n; ++i)
         {
             errorEnergy += (double) (l1[i] - l2[i]) * (l1[i] - l2[i]) + (double) (r1[i] - r2[i]) * (r1[i] - r2[i]);

@@ -114,7 +114,7 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
             float pm[vn::osc::subBlock], l[vn::osc::subBlock] = {}, r[vn::osc::subBlock] = {}, sum[vn::osc::subBlock] = {};
             for (int s = 0; s < len; ++s)
                 pm[s] = tc.pmDepth * std::sin (0.05f * (float) (block * 32 + s));
-            vn::osc::chamber (c, phases, pm, len, l, r, sum);
+            vn::osc::chamber (c, phases, 0, phases, pm, len, l, r, sum);
 
             for (int s = 0; s < len; ++s)
             {
@@ -135,9 +135,9 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
 
 namespace
 {
-using ChamberFn = void (*) (const vn::osc::Chamber&, double*, const float*, int, float*, float*, float*);
+using ChamberFn = void (*) (const vn::osc::Chamber&, const double*, int, double*, const float*, int, float*, float*, float*);
 
-/** One run of a chamber kernel over a few sub-blocks: what it wrote and where its phases ended. */
+/** One run of a chamber kernel over a few cells: what it wrote and where its phases ended. */
 struct ChamberRun
 {
     std::vector<float> left, right, sum;
@@ -151,28 +151,36 @@ struct ChamberRun
     }
 };
 
-ChamberRun runChamber (ChamberFn fn, const vn::osc::Chamber& c, bool withSum)
+/** Runs cells of a note's first cells and a chunk's end, each whole or cut into pieces of at
+    most `piece` samples (as calls that end inside a cell render it); the outputs hold a signal
+    already (chamber A adds to B). */
+ChamberRun runChamber (ChamberFn fn, const vn::osc::Chamber& c, bool withSum, int piece = vn::osc::subBlock)
 {
-    // Sub-block lengths of a chunk's end; the outputs hold a signal already (chamber A adds to B).
     constexpr int lengths[] = { 32, 13, 32, 1, 8, 31, 7, 32 };
     ChamberRun run;
     run.phases = { 0.1, 0.25, 0.5, 0.75, 0.9, 0.05, 0.999999 };
-    for (const int len : lengths)
+    for (const int length : lengths)
     {
-        float pm[vn::osc::subBlock], l[vn::osc::subBlock], r[vn::osc::subBlock], sum[vn::osc::subBlock];
-        for (int s = 0; s < len; ++s)
+        const std::vector<double> start = run.phases;
+        for (int done = 0; done < length;)
         {
-            const auto t = (float) (run.left.size() + (size_t) s);
-            pm[s] = 3.1f * std::sin (0.37f * t) - 0.4f; // deep offsets of either sign
-            l[s] = 0.01f * t;
-            r[s] = -0.02f * t;
-            sum[s] = 0.5f - 0.003f * t;
+            const int len = std::min (piece, length - done);
+            float pm[vn::osc::subBlock], l[vn::osc::subBlock], r[vn::osc::subBlock], sum[vn::osc::subBlock];
+            for (int s = 0; s < len; ++s)
+            {
+                const auto t = (float) (run.left.size() + (size_t) s);
+                pm[s] = 3.1f * std::sin (0.37f * t) - 0.4f; // deep offsets of either sign
+                l[s] = 0.01f * t;
+                r[s] = -0.02f * t;
+                sum[s] = 0.5f - 0.003f * t;
+            }
+            fn (c, start.data(), done, run.phases.data(), pm, len, l, r, withSum ? sum : nullptr);
+            run.left.insert (run.left.end(), l, l + len);
+            run.right.insert (run.right.end(), r, r + len);
+            if (withSum)
+                run.sum.insert (run.sum.end(), sum, sum + len);
+            done += len;
         }
-        fn (c, run.phases.data(), pm, len, l, r, withSum ? sum : nullptr);
-        run.left.insert (run.left.end(), l, l + len);
-        run.right.insert (run.right.end(), r, r + len);
-        if (withSum)
-            run.sum.insert (run.sum.end(), sum, sum + len);
     }
     return run;
 }
@@ -183,16 +191,18 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
     // The chamber that runs (picked for this processor) and every build this machine can run,
     // against the portable loops: every warp mode, 1..7 oscillators, the largest, a middle and
     // the smallest table level, the blended cycle and the two frames, with and without the sum.
-    std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber } };
+    std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber }, { "portable", vn::osc::chamberPortable } };
     using vn::osc::wide::Isa;
     if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
-        builds.push_back ({ "avx2", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
-                                    { vn::osc::wide::chamber (Isa::avx2, c, ph, pm, len, l, r, s); } });
+        builds.push_back ({ "avx2", [] (const vn::osc::Chamber& c, const double* start, int done, double* ph, const float* pm, int len,
+                                        float* l, float* r, float* s)
+                                    { vn::osc::wide::chamber (Isa::avx2, c, start, done, ph, pm, len, l, r, s); } });
     else
         std::printf ("this processor runs no AVX2: the AVX2 chamber is not compared\n");
     if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
-        builds.push_back ({ "avx512", [] (const vn::osc::Chamber& c, double* ph, const float* pm, int len, float* l, float* r, float* s)
-                                      { vn::osc::wide::chamber (Isa::avx512, c, ph, pm, len, l, r, s); } });
+        builds.push_back ({ "avx512", [] (const vn::osc::Chamber& c, const double* start, int done, double* ph, const float* pm, int len,
+                                          float* l, float* r, float* s)
+                                      { vn::osc::wide::chamber (Isa::avx512, c, start, done, ph, pm, len, l, r, s); } });
     else
         std::printf ("this processor runs no AVX-512: the AVX-512 chamber is not compared\n");
 
@@ -223,11 +233,14 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
             c.warpMode = mode;
             c.warpAmount = 0.15f + 0.17f * (float) mode;
 
+            // Every build whole and in pieces of 5 and of 1 sample: the bits of the portable loops
+            // over whole cells.
             const ChamberRun expected = runChamber (vn::osc::chamberPortable, c, withSum);
             for (const auto& [name, fn] : builds)
-                EXPECT_TRUE (runChamber (fn, c, withSum) == expected)
-                    << name << ": size " << size << " mode " << mode << " n " << n << (blended ? " blended" : " two frames")
-                    << (withSum ? " with sum" : "");
+                for (const int piece : { vn::osc::subBlock, 5, 1 })
+                    EXPECT_TRUE (runChamber (fn, c, withSum, piece) == expected)
+                        << name << ": size " << size << " mode " << mode << " n " << n << (blended ? " blended" : " two frames")
+                        << (withSum ? " with sum" : "") << " pieces of " << piece;
         }
     }
 }
@@ -266,7 +279,7 @@ TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
 
     double phase = 0.5;
     float out[vn::osc::subBlock];
-    vn::osc::hub (phase, 16.0f * 1.4f, vn::osc::subBlock, true, out);
+    vn::osc::hub (phase, 0, phase, 16.0f * 1.4f, vn::osc::subBlock, true, out);
     EXPECT_GE (phase, 0.0);
     EXPECT_LT (phase, 1.0);
     EXPECT_NEAR (phase, std::fmod (0.5 + 32.0 * (double) (16.0f * 1.4f), 1.0), 1e-6);
@@ -275,29 +288,33 @@ TEST (VoiceRenderOsc, LargeIncrementsWrapByTheirFractionalPart)
 TEST (VoiceRenderOsc, HubIsTheSameInEveryBuild)
 {
     // The hub as each sample's sin2pi of its phase, including the quarter and half cycles where
-    // the sine's sign and the fold meet.
+    // the sine's sign and the fold meet; a piece that begins `done` samples into its cell counts
+    // its phases from the cell's start.
     using vn::osc::wide::Isa;
     const double starts[] = { 0.0, 0.25, 0.5, 0.123456789, 0.999999 };
     const float incs[] = { 0.25f, 0.125f, 0.0046f, 0.37f, 1.5f };
     for (const double start : starts)
     for (const float inc : incs)
-    for (const int len : { 32, 17, 1 })
+    for (const int done : { 0, 7 })
+    for (const int len : { vn::osc::subBlock - done, 17, 1 })
     {
         float expected[vn::osc::subBlock];
         const double step = vn::osc::wrapIncrement (inc);
         for (int s = 0; s < len; ++s)
         {
-            const double x = start + (double) (s + 1) * step;
+            const double x = start + (double) (done + s + 1) * step;
             expected[s] = vn::osc::sin2pi ((float) (x - (double) (int32_t) x));
         }
+        const double end = start + (double) (done + len) * step;
         float out[vn::osc::subBlock];
-        double phase = start;
-        vn::osc::hub (phase, inc, len, true, out);
-        EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "chosen: start " << start << " inc " << inc;
+        double phase = -1.0;
+        vn::osc::hub (start, done, phase, inc, len, true, out);
+        EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "chosen: start " << start << " inc " << inc << " done " << done;
+        EXPECT_EQ (phase, end - std::floor (end));
         if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
         {
-            vn::osc::wide::hubWaveAvx512 (start, step, len, out);
-            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "avx512: start " << start << " inc " << inc;
+            vn::osc::wide::hubWaveAvx512 (start, step, done, len, out);
+            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "avx512: start " << start << " inc " << inc << " done " << done;
         }
     }
 }
@@ -314,7 +331,7 @@ TEST (VoiceRenderOsc, HubSineIsSinglePrecisionAccurate)
 
     double phase = 0.0;
     float out[vn::osc::subBlock];
-    vn::osc::hub (phase, 0.01f, vn::osc::subBlock, true, out);
+    vn::osc::hub (phase, 0, phase, 0.01f, vn::osc::subBlock, true, out);
     for (int s = 0; s < vn::osc::subBlock; ++s)
         EXPECT_NEAR (out[s], std::sin (twoPi * 0.01f * (float) (s + 1)), 1e-6f);
 }

@@ -126,7 +126,20 @@ inline float tick (const Chamber& c, double* phases, float pm1, float pm2, float
     return sum;
 }
 
-inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::Voice& v, const vn::TableBank& bank,
+/** A voice's control cell in progress: what its first sample worked out, held to its last
+    through every call. A new note starts with a new Cell. */
+struct Cell
+{
+    int length = 0, done = 0;
+    bool started = false; // a cell of the note ran before: gain and pan ramp on from its values
+    Chamber a, b;
+    float hubInc = 0, depthA = 0, depthB = 0, x = 0, depthBA = 0, noiseLevel = 0, drive = 0;
+    float gain = 0, panL = 0, panR = 0, gainFrom = 0, panLFrom = 0, panRFrom = 0;
+};
+
+/** Renders numSamples samples of the voice in cells of 32 samples counted from its first, each
+    cell's values worked out at its first sample with the sources of the call it begins in. */
+inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::Voice& v, Cell& cell, const vn::TableBank& bank,
                          const float* sources, double bpm, float* left, float* right, int numSamples)
 {
     if (numSamples <= 0)
@@ -138,78 +151,89 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
     v.noiseColourCoef = 1.0f - std::exp (-2.0f * pi * fc / rate);
     float src[20], dst[27];
 
-    for (int offset = 0; offset < numSamples; offset += 32)
+    for (int s = 0; s < numSamples; ++s)
     {
-        const int len = std::min (32, numSamples - offset);
-        vn::modulateSubBlock (params, v, sources, bpm, rate, len, glide, src, dst);
-        const float base = vn::basePitch (v, synth.pitchBend, params.bojning, dst);
-        const Chamber a = setUp (params.chamber[0], 0, base, dst, bank, rate);
-        const Chamber b = setUp (params.chamber[1], 1, base, dst, bank, rate);
-        const float f0 = 440.0f * std::pow (2.0f, (base - 69.0f) / 12.0f);
-        const float ratio = std::clamp (params.nav_kvot * std::pow (2.0f, 2.0f * dst[10]), 0.25f, 16.0f);
-        const float hubInc = ratio * f0 / rate;
-        const float m = std::clamp (1.0f + dst[9], 0.0f, 2.0f);
-        const float depthA = params.nav_a * params.nav_a * 2.5f * m;
-        const float depthB = params.nav_b * params.nav_b * 2.5f * m;
-        const float x = std::clamp (params.b_till_a + dst[11], 0.0f, 1.0f);
-        const float depthBA = 2.0f * x * x;
-        const float noiseLevel = std::clamp (params.brus + dst[12], 0.0f, 1.0f);
-        for (int fi = 0; fi < 2; ++fi)
+        if (cell.done == cell.length)
         {
-            const auto& f = params.filter[fi];
-            const float cutoff = 20.0f * std::pow (1000.0f, f.frek)
-                                 * std::pow (2.0f, v.env2.level * f.env * 6.0f + (v.pitch - 60.0f) / 12.0f * f.key + 5.0f * dst[13 + 2 * fi]);
-            v.filter[fi].set ((vn::FilterType) f.typ, cutoff, f.res + dst[14 + 2 * fi]);
+            cell.length = 32;
+            cell.done = 0;
+            vn::modulateSubBlock (params, v, sources, bpm, rate, cell.length, glide, src, dst);
+            const float base = vn::basePitch (v, synth.pitchBend, params.bojning, dst);
+            cell.a = setUp (params.chamber[0], 0, base, dst, bank, rate);
+            cell.b = setUp (params.chamber[1], 1, base, dst, bank, rate);
+            const float f0 = 440.0f * std::pow (2.0f, (base - 69.0f) / 12.0f);
+            const float ratio = std::clamp (params.nav_kvot * std::pow (2.0f, 2.0f * dst[10]), 0.25f, 16.0f);
+            cell.hubInc = ratio * f0 / rate;
+            const float m = std::clamp (1.0f + dst[9], 0.0f, 2.0f);
+            cell.depthA = params.nav_a * params.nav_a * 2.5f * m;
+            cell.depthB = params.nav_b * params.nav_b * 2.5f * m;
+            cell.x = std::clamp (params.b_till_a + dst[11], 0.0f, 1.0f);
+            cell.depthBA = 2.0f * cell.x * cell.x;
+            cell.noiseLevel = std::clamp (params.brus + dst[12], 0.0f, 1.0f);
+            for (int fi = 0; fi < 2; ++fi)
+            {
+                const auto& f = params.filter[fi];
+                const float cutoff = 20.0f * std::pow (1000.0f, f.frek)
+                                     * std::pow (2.0f, v.env2.level * f.env * 6.0f + (v.pitch - 60.0f) / 12.0f * f.key + 5.0f * dst[13 + 2 * fi]);
+                v.filter[fi].set ((vn::FilterType) f.typ, cutoff, f.res + dst[14 + 2 * fi]);
+            }
+            cell.drive = std::clamp (params.driv + dst[17], 0.0f, 1.0f);
+            const float y = std::clamp (0.5f + 0.5f * dst[18], 0.0f, 1.0f);
+            const float panL = 1.414f * std::cos (y * pi / 2.0f), panR = 1.414f * std::sin (y * pi / 2.0f);
+            const float gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva * std::clamp (1.0f + dst[19], 0.0f, 2.0f);
+            cell.gainFrom = cell.started ? cell.gain : gain;
+            cell.panLFrom = cell.started ? cell.panL : panL;
+            cell.panRFrom = cell.started ? cell.panR : panR;
+            cell.gain = gain;
+            cell.panL = panL;
+            cell.panR = panR;
+            cell.started = true;
         }
-        const float drive = std::clamp (params.driv + dst[17], 0.0f, 1.0f);
-        const float y = std::clamp (0.5f + 0.5f * dst[18], 0.0f, 1.0f);
-        const float panL = 1.414f * std::cos (y * pi / 2.0f), panR = 1.414f * std::sin (y * pi / 2.0f);
-        const float gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva * std::clamp (1.0f + dst[19], 0.0f, 2.0f);
 
-        for (int s = 0; s < len; ++s)
+        v.hubPhase += (double) cell.hubInc;
+        v.hubPhase -= std::floor (v.hubPhase);
+        const float hub = std::sin (2.0f * pi * (float) v.hubPhase);
+        float sl = 0.0f, sr = 0.0f, meanB = 0.0f;
+        if (cell.b.level > 0.0005f || cell.x > 0.0f)
+            meanB = tick (cell.b, v.phaseB, cell.depthB * hub, 0.0f, sl, sr) / (float) cell.b.n;
+        if (cell.a.level > 0.0005f)
+            tick (cell.a, v.phaseA, cell.depthA * hub, cell.depthBA * v.lastB, sl, sr);
+        v.lastB = meanB;
+        if (cell.noiseLevel > 0.0005f)
         {
-            v.hubPhase += (double) hubInc;
-            v.hubPhase -= std::floor (v.hubPhase);
-            const float hub = std::sin (2.0f * pi * (float) v.hubPhase);
-            float sl = 0.0f, sr = 0.0f, meanB = 0.0f;
-            if (b.level > 0.0005f || x > 0.0f)
-                meanB = tick (b, v.phaseB, depthB * hub, 0.0f, sl, sr) / (float) b.n;
-            if (a.level > 0.0005f)
-                tick (a, v.phaseA, depthA * hub, depthBA * v.lastB, sl, sr);
-            v.lastB = meanB;
-            if (noiseLevel > 0.0005f)
-            {
-                uint32_t r = v.noiseRng;
-                r ^= r << 13;
-                r ^= r >> 17;
-                r ^= r << 5;
-                v.noiseRng = r;
-                const float white = 2.0f * ((float) (r >> 8) * (1.0f / 16777216.0f)) - 1.0f;
-                v.noiseColourState += (white - v.noiseColourState) * v.noiseColourCoef;
-                v.noiseLowState += (v.noiseColourState - v.noiseLowState) * v.noiseLowCoef;
-                const float n = (v.noiseColourState - v.noiseLowState) * noiseLevel * 0.5f;
-                sl += n;
-                sr += n;
-            }
-            float yl, yr;
-            if (params.rutt == 0)
-            {
-                yl = v.filter[1].tick (0, v.filter[0].tick (0, sl));
-                yr = v.filter[1].tick (1, v.filter[0].tick (1, sr));
-            }
-            else
-            {
-                const float l1 = v.filter[0].tick (0, sl), l2 = v.filter[1].tick (0, sl);
-                const float r1 = v.filter[0].tick (1, sr), r2 = v.filter[1].tick (1, sr);
-                yl = (l1 + l2) * 0.5f;
-                yr = (r1 + r2) * 0.5f;
-            }
-            vn::processDrive ((vn::DriveShape) params.driv_typ, drive, &yl, &yr, 1);
-            vn::stepEnvelope (v.amp, params.env[0], 1.0f / v.amp.sampleRate);
-            left[offset + s] += yl * gain * v.amp.level * panL;
-            right[offset + s] += yr * gain * v.amp.level * panR;
+            uint32_t r = v.noiseRng;
+            r ^= r << 13;
+            r ^= r >> 17;
+            r ^= r << 5;
+            v.noiseRng = r;
+            const float white = 2.0f * ((float) (r >> 8) * (1.0f / 16777216.0f)) - 1.0f;
+            v.noiseColourState += (white - v.noiseColourState) * v.noiseColourCoef;
+            v.noiseLowState += (v.noiseColourState - v.noiseLowState) * v.noiseLowCoef;
+            const float n = (v.noiseColourState - v.noiseLowState) * cell.noiseLevel * 0.5f;
+            sl += n;
+            sr += n;
         }
-        if (v.amp.state == vn::envState::idle)
+        float yl, yr;
+        if (params.rutt == 0)
+        {
+            yl = v.filter[1].tick (0, v.filter[0].tick (0, sl));
+            yr = v.filter[1].tick (1, v.filter[0].tick (1, sr));
+        }
+        else
+        {
+            const float l1 = v.filter[0].tick (0, sl), l2 = v.filter[1].tick (0, sl);
+            const float r1 = v.filter[0].tick (1, sr), r2 = v.filter[1].tick (1, sr);
+            yl = (l1 + l2) * 0.5f;
+            yr = (r1 + r2) * 0.5f;
+        }
+        vn::processDrive ((vn::DriveShape) params.driv_typ, cell.drive, &yl, &yr, 1);
+        vn::stepEnvelope (v.amp, params.env[0], 1.0f / v.amp.sampleRate);
+        // Gain and pan glide from the previous cell's values, reaching this cell's on its last sample.
+        const float t = (float) (cell.done + 1) / (float) cell.length;
+        const float gain = cell.gainFrom + (cell.gain - cell.gainFrom) * t;
+        left[s] += yl * gain * v.amp.level * (cell.panLFrom + (cell.panL - cell.panLFrom) * t);
+        right[s] += yr * gain * v.amp.level * (cell.panRFrom + (cell.panR - cell.panRFrom) * t);
+        if (++cell.done == cell.length && v.amp.state == vn::envState::idle)
         {
             v.note = -1;
             v.gate = false;
