@@ -29,7 +29,7 @@ struct Limiter
     float attackCoef = 0.0f;  // 0.4 ms
     float peakDecay = 0.0f;   // 4 ms
     float ceiling = 0.0f;
-    DcBlocker reductionDc; // on what the gain takes off
+    ButterworthHighPass<4> reductionDc; // on what the gain takes off
     float trimOffset = 0.0f; // the largest offset the trim put back at the end of the last piece
 
     /** Sets the coefficients for the rate and clears the limiter. */
