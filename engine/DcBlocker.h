@@ -3,27 +3,23 @@
 #include "DspMath.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace vn::fx
 {
-/** Takes DC and sub-audio drift off a stereo signal: a fourth-order Butterworth high-pass per
-    channel, two topology-preserving state-variable sections (exact at corners this far below the
-    rate). At 10 Hz it passes 20 Hz within 0.02 dB. The steep slope matters as much as the corner:
-    an offset that comes and goes with a note (a bent or rectified wave under its envelope) leaves
-    a swing behind it, and at fourth order that swing is over in a few tens of milliseconds and
-    sums to nothing, where a second-order 7 Hz section (0.07 dB at 20 Hz) left about 3 % of the
-    step in the following quarter second, and a first-order corner would have to sit near 3 Hz
-    with a tail of a tenth of a second. */
-struct DcBlocker
+/** A Butterworth high-pass of order 2 or 4 on a stereo signal: topology-preserving
+    state-variable sections, exact at corners this far below the rate. */
+template <int Order>
+struct ButterworthHighPass
 {
-    static constexpr float cornerHz = 10.0f;
+    static_assert (Order == 2 || Order == 4, "one or two sections");
 
     /** Sets the coefficients for the rate and clears the state; a corner of 0 Hz passes everything. */
-    void prepare (float sampleRate, float corner = cornerHz) noexcept
+    void prepare (float sampleRate, float corner) noexcept
     {
         const float g = std::tan (vn::dsp::pi * corner / sampleRate);
-        for (int s = 0; s < numSections; ++s)
-            section[s].set (g, sectionDamping[s]);
+        for (size_t s = 0; s < numSections; ++s)
+            section[s].set (g, damping (s));
         reset();
     }
 
@@ -76,18 +72,25 @@ struct DcBlocker
     static constexpr float settledLevel = 1.0e-9f;
 
 private:
-    static constexpr int numSections = 2;
-    // 1 / Q of the two sections of a fourth-order Butterworth: 2 cos(pi / 8) and 2 cos(3 pi / 8).
-    static constexpr float sectionDamping[numSections] = { 1.84775907f, 0.76536686f };
+    static constexpr size_t numSections = Order / 2;
+
+    /** 1 / Q of section s: sqrt 2 for the second order; 2 cos(pi / 8) and 2 cos(3 pi / 8) for the fourth. */
+    static constexpr float damping (size_t s) noexcept
+    {
+        if constexpr (Order == 2)
+            return 1.41421356f;
+        else
+            return s == 0 ? 1.84775907f : 0.76536686f;
+    }
 
     struct Section
     {
         float k = 0.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
         float state1[2] = {}, state2[2] = {}; // per channel
 
-        void set (float g, float damping) noexcept
+        void set (float g, float damp) noexcept
         {
-            k = damping;
+            k = damp;
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
             a3 = g * a2;
@@ -114,5 +117,22 @@ private:
     };
 
     Section section[numSections];
+};
+
+/** Takes DC and sub-audio drift off the voices' sum before the effects: a second-order
+    Butterworth at 6.5 Hz. The corner is a balance. Any high-pass turns the phase of what it
+    passes, and on a bass that raises the peaks of the wave (its harmonics no longer line up):
+    this one turns 30 Hz by 18 degrees and 60 Hz by 9 (a fourth order at 10 Hz turned them by
+    51 and 25, and sustained bass notes came out up to 7 dB taller). Yet it must also be quick:
+    an offset that comes and goes with a note (a bent or rectified wave under its envelope, a
+    narrow pulse, an LFO moving a bent wave) leaves a swing behind it, and the slower the
+    blocker, the longer the swing. At second order the swing sums to nothing, and its quarter-
+    second mean stays under 7 % of the step; a first-order corner low enough for the bass would
+    leave a third of it. 20 Hz passes within 0.05 dB. */
+struct DcBlocker : ButterworthHighPass<2>
+{
+    static constexpr float cornerHz = 6.5f;
+
+    void prepare (float sampleRate, float corner = cornerHz) noexcept { ButterworthHighPass<2>::prepare (sampleRate, corner); }
 };
 } // namespace vn::fx

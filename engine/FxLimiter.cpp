@@ -24,19 +24,35 @@ void Limiter::reset() noexcept
     holdCount = 0;
     gain = 1.0f;
     heldPeak = 0.0f;
+    clearTrim();
+}
+
+void Limiter::clearTrim() noexcept
+{
     trimOffset = 0.0f;
+    trimClearIn = 0;
     reductionDc.reset();
+}
+
+void Limiter::clearTrimWhenDrained() noexcept
+{
+    trimClearIn = lookAhead;
 }
 
 void Limiter::process (float* L, float* R, int n) noexcept
 {
     // Pieces end where the look-ahead index wraps, wherever the caller's blocks end: the trim
     // settles and the room for its offset is taken there, so the output never hangs on block size.
+    // A piece also ends where a clearing of the trim falls due; that changes nothing else.
     for (int start = 0; start < n;)
     {
-        const int len = std::min (lookAhead - index, n - start);
+        int len = std::min (lookAhead - index, n - start);
+        if (trimClearIn > 0)
+            len = std::min (len, trimClearIn);
         processPiece (L + start, R + start, len);
         start += len;
+        if (trimClearIn > 0 && (trimClearIn -= len) == 0)
+            clearTrim();
     }
 }
 

@@ -29,8 +29,9 @@ struct Limiter
     float attackCoef = 0.0f;  // 0.4 ms
     float peakDecay = 0.0f;   // 4 ms
     float ceiling = 0.0f;
-    DcBlocker reductionDc; // on what the gain takes off
+    ButterworthHighPass<4> reductionDc; // on what the gain takes off
     float trimOffset = 0.0f; // the largest offset the trim put back at the end of the last piece
+    int trimClearIn = 0;     // samples until the trim is cleared; 0 when none is due
 
     /** Sets the coefficients for the rate and clears the limiter. */
     void prepare (float sampleRate) noexcept;
@@ -38,10 +39,16 @@ struct Limiter
     /** Empties the look-ahead, drops the held peak, opens the gain and clears the DC trim. */
     void reset() noexcept;
 
+    /** Clears the DC trim once what is in the look-ahead now has left it: for a sound that has
+        been cut off, whose share the trim would otherwise put out as a slow swing of its own for
+        about a second. Until then the trim works on that sound's last samples as before. */
+    void clearTrimWhenDrained() noexcept;
+
     /** Works on L and R in place: each output sample is the input of 64 samples earlier, limited. */
     void process (float* L, float* R, int n) noexcept;
 
 private:
+    void clearTrim() noexcept;
     void processPiece (float* L, float* R, int n) noexcept; // up to where the index wraps
 };
 } // namespace vn::fx

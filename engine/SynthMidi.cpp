@@ -179,5 +179,13 @@ void Synth::hardStop() noexcept
         v.note = -1;
     }
     heldNotes.clear();
+
+    // The filters between the voices and the effects hold nothing but the voices' sound, and the
+    // limiter's DC trim holds what it took off them: each would ring on for tens of milliseconds
+    // (the trim for a second). The effect lines keep their tails.
+    if (oversampler != nullptr)
+        oversampler->reset();
+    dcBlocker.reset();
+    fx.limiter.clearTrimWhenDrained();
 }
 } // namespace vn

@@ -678,6 +678,46 @@ TEST (FxLimiter, AddsNoOffsetToAWaveTallerOnOneSideAndSettlesToSilence)
     EXPECT_EQ (run (limiter, 1), run (fresh, 4096));
 }
 
+TEST (FxLimiter, ACutOffSoundLeavesTheLookAheadAsItWasThenNothing)
+{
+    // The tall-sided pulse of the test above, cut off after a second while the gain is down: the
+    // trim holds an offset taken off it. Told to clear once drained, the limiter still puts out
+    // the last 64 samples as before; after them, silence in gives silence out at once, where the
+    // trim would otherwise swing on for about a second. Whatever the chunk length.
+    constexpr float sr = 48000.0f;
+    const int n = 2 * (int) sr, cut = (int) sr;
+    std::vector<float> wave ((size_t) n, 0.0f);
+    for (int i = 0; i < cut; ++i)
+        wave[(size_t) i] = std::fmod ((float) i * 55.0f / sr, 1.0f) < 0.2f ? 2.0f : -0.5f;
+
+    const auto run = [&] (int chunk, bool clear)
+    {
+        vn::fx::Limiter limiter;
+        limiter.prepare (sr);
+        auto L = wave, R = wave;
+        for (int start = 0; start < n;)
+        {
+            if (clear && start == cut)
+                limiter.clearTrimWhenDrained();
+            const int len = std::min (chunk, (start < cut ? cut : n) - start); // a chunk ends at the cut
+            limiter.process (L.data() + start, R.data() + start, len);
+            start += len;
+        }
+        return L;
+    };
+    const auto kept = run (1000, false);
+    EXPECT_GT (std::abs (kept[(size_t) (cut + 2 * lookAhead)]), 1.0e-3f) << "the trim swings on when not cleared";
+    for (const int chunk : { 1, 37, 1000 })
+    {
+        SCOPED_TRACE (chunk);
+        const auto cleared = run (chunk, true);
+        for (int i = 0; i < cut + lookAhead; ++i)
+            ASSERT_EQ (cleared[(size_t) i], kept[(size_t) i]) << i;
+        for (int i = cut + lookAhead; i < n; ++i)
+            ASSERT_EQ (cleared[(size_t) i], 0.0f) << i;
+    }
+}
+
 //==============================================================================
 TEST (FxChainRobustness, AnyRateAndChunkLengthStaysFiniteAndBounded)
 {

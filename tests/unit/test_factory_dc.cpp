@@ -110,7 +110,7 @@ class FactoryDc : public testing::TestWithParam<int>
 {
 };
 
-TEST_P (FactoryDc, SteadyDcBelowMinus60AndNoQuarterSecondMeanAboveMinus40)
+TEST_P (FactoryDc, SteadyDcBelowMinus60AndNoQuarterSecondMeanAboveMinus30)
 {
     const auto& bank = VindraProcessor::bank();
     ASSERT_EQ (bank.size(), 297u);
@@ -124,7 +124,7 @@ TEST_P (FactoryDc, SteadyDcBelowMinus60AndNoQuarterSecondMeanAboveMinus40)
         {
             SCOPED_TRACE (ch == 0 ? "left" : "right");
             EXPECT_LT (dbfs (f.steady[ch]), -60.0);
-            EXPECT_LT (dbfs (f.runningMean[ch]), -40.0);
+            EXPECT_LT (dbfs (f.runningMean[ch]), -30.0); // a short low swing as a note with an offset starts or ends
             worst = std::max (worst, f.runningMean[ch]);
         }
     }
