@@ -6,12 +6,33 @@
 
 find_program(VINDRA_PATCH_EXECUTABLE patch REQUIRED)
 
+# The JUCE release whose wrapper the hunks were made against (cmake/juce-patches/README.md says
+# how to carry the series to another one).
+set(VINDRA_JUCE_PATCHES_MADE_FOR 7.0.5)
+
 function(vindra_use_patched_lv2_client plugin_target)
     set(module juce_audio_plugin_client)
     set(series_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-patches)
     set(staging ${CMAKE_BINARY_DIR}/juce-patched-staging)
     set(patched ${CMAKE_BINARY_DIR}/juce-patched)
     get_target_property(installed_modules juce::${module} INTERFACE_JUCE_MODULE_PATH)
+
+    # The version the module declares itself (what is patched), else the package's. Another
+    # release only warns: a hunk that no longer applies stops the configure below anyway, and a
+    # release that takes every hunk is judged by the tests each patch's header names.
+    file(STRINGS ${installed_modules}/${module}/${module}.h declared REGEX "^[ \t]*version:")
+    string(REGEX REPLACE "^[ \t]*version:" "" installed_version "${declared}")
+    string(STRIP "${installed_version}" installed_version)
+    if(installed_version STREQUAL "")
+        set(installed_version "${JUCE_VERSION}")
+    endif()
+    if(NOT installed_version VERSION_EQUAL VINDRA_JUCE_PATCHES_MADE_FOR)
+        message(WARNING "The LV2 wrapper patches in ${series_dir} were made for JUCE "
+                        "${VINDRA_JUCE_PATCHES_MADE_FOR}, but the installed ${module} is JUCE "
+                        "${installed_version} (${installed_modules}). Check each patch against "
+                        "the installed wrapper and run the tests its header names "
+                        "(see ${series_dir}/README.md).")
+    endif()
 
     file(GLOB series CONFIGURE_DEPENDS ${series_dir}/*.patch)
     list(SORT series)
@@ -29,8 +50,15 @@ function(vindra_use_patched_lv2_client plugin_target)
         endif()
     endforeach()
 
-    # Only files whose content changed are rewritten, so a reconfigure rebuilds nothing.
+    # Only files whose content changed are rewritten, so a reconfigure rebuilds nothing. A file
+    # that only a patch since dropped from the series made leaves the copy.
     file(GLOB_RECURSE staged RELATIVE ${staging} ${staging}/*)
+    file(GLOB_RECURSE previous RELATIVE ${patched} ${patched}/*)
+    foreach(file IN LISTS previous)
+        if(NOT file IN_LIST staged)
+            file(REMOVE ${patched}/${file})
+        endif()
+    endforeach()
     foreach(file IN LISTS staged)
         configure_file(${staging}/${file} ${patched}/${file} COPYONLY)
     endforeach()
@@ -40,5 +68,5 @@ function(vindra_use_patched_lv2_client plugin_target)
     set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY
         INTERFACE_SOURCES ${patched}/${module}/juce_audio_plugin_client_LV2.cpp)
     target_include_directories(${plugin_target}_LV2 BEFORE PRIVATE ${patched})
-    message(STATUS "LV2 wrapper: ${module} from ${installed_modules} with ${series_dir}")
+    message(STATUS "LV2 wrapper: ${module} of JUCE ${installed_version} from ${installed_modules} with ${series_dir}")
 endfunction()

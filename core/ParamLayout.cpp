@@ -1,7 +1,6 @@
 #include "ParamLayout.h"
 
 #include "engine/Filter.h"
-#include "FiniteParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,17 +109,17 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
 
     auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
     {
-        layout.push_back (std::make_unique<FiniteFloatParameter> (
+        layout.push_back (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 1 }, name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.push_back (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, def));
+        layout.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.push_back (std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, 1 }, name, def));
+        layout.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {

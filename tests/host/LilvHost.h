@@ -224,6 +224,17 @@ public:
         patchSet (id, [&] { lv2_atom_forge_bool (&forge, value); });
     }
 
+    /** The same with the value as an atom:Double or an atom:Long, which hosts may send too. */
+    void setParameterDouble (const std::string& id, double value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_double (&forge, value); });
+    }
+
+    void setParameterLong (const std::string& id, int64_t value)
+    {
+        patchSet (id, [&] { lv2_atom_forge_long (&forge, value); });
+    }
+
     /** Asks for the value of one parameter by id with a patch:Get, or for every value when the id
         is empty, as a host's generic controls do when they open; `subject` names another
         object than the plug-in. */

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 // Program and state handling as a host sees it: presets listed in the bundle, restored
 // through lilv, saved through the plug-in's state interface.
@@ -355,4 +356,66 @@ TEST (StateHost, NonFiniteHostValuesLoseNothingOfTheSound)
             expected[t.id] = values.at (t.id);
         EXPECT_EQ (paramValues (reloaded), expected);
     }
+}
+
+// A value can come in any numeric atom type. NaN (as a float or a double) becomes the range start
+// and an infinity (a double too large for a float becomes one on the way in) the end it points
+// at; the integer types carry neither and their extremes land on the ends too. The state then
+// holds only finite numbers and a held note plays on, finite.
+TEST (StateHost, NonFiniteValuesOfEveryAtomTypeStayOutOfTheState)
+{
+    struct Target { const char* id; float start, end; };
+    const Target targets[] = {
+        { "a_pos", 0, 1 }, { "amp_a", 0.0005f, 8 }, { "master", -24, 6 }, // linear, skewed, stepped floats
+        { "f1_typ", 0, 8 }, { "m3_mal", 0, 26 },                          // choices
+        { "e3_loop", 0, 1 }, { "dl_pingpong", 0, 1 },                     // toggles
+    };
+    enum class Atom { asFloat, asDouble, asInt, asLong };
+    struct Sent { const char* what; Atom atom; double real; int64_t whole; bool toEnd; };
+    const Sent sent[] = {
+        { "float NaN", Atom::asFloat, std::nan (""), 0, false },
+        { "float +inf", Atom::asFloat, INFINITY, 0, true },
+        { "float -inf", Atom::asFloat, -INFINITY, 0, false },
+        { "double NaN", Atom::asDouble, std::nan (""), 0, false },
+        { "double +inf", Atom::asDouble, INFINITY, 0, true },
+        { "double -inf", Atom::asDouble, -INFINITY, 0, false },
+        { "double 1e300", Atom::asDouble, 1e300, 0, true },
+        { "double -1e300", Atom::asDouble, -1e300, 0, false },
+        { "int lowest", Atom::asInt, 0, std::numeric_limits<int32_t>::lowest(), false },
+        { "long highest", Atom::asLong, 0, std::numeric_limits<int64_t>::max(), true },
+    };
+
+    host::Instance instance;
+    ASSERT_TRUE (instance.valid());
+    bool finite = true;
+    for (const auto& s : sent)
+    {
+        SCOPED_TRACE (s.what);
+        // From the other end, so that the value each target ends at is the one this row set.
+        for (const auto& t : targets)
+            instance.setParameter (t.id, s.toEnd ? t.start : t.end);
+        instance.run (64);
+        for (const auto& t : targets)
+            switch (s.atom)
+            {
+                case Atom::asFloat: instance.setParameter (t.id, (float) s.real); break;
+                case Atom::asDouble: instance.setParameterDouble (t.id, s.real); break;
+                case Atom::asInt: instance.setParameterInt (t.id, (int32_t) s.whole); break;
+                case Atom::asLong: instance.setParameterLong (t.id, s.whole); break;
+            }
+        instance.noteOn (0, 60);
+        instance.run (512);
+        for (const auto x : instance.left)
+            finite = finite && std::isfinite (x);
+        for (const auto x : instance.right)
+            finite = finite && std::isfinite (x);
+
+        const auto values = paramValues (stateXml (instance));
+        ASSERT_EQ (values.size(), 156u);
+        for (const auto& [id, text] : values)
+            EXPECT_TRUE (isFiniteNumber (text)) << id << " = " << text;
+        for (const auto& t : targets)
+            EXPECT_EQ (std::strtod (values.at (t.id).c_str(), nullptr), (double) (s.toEnd ? t.end : t.start)) << t.id;
+    }
+    EXPECT_TRUE (finite);
 }

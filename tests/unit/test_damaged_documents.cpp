@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// Documents a host or a disk hands back damaged: cut off at any byte, nested absurdly deep, or
-// holding values a host's automation let through. Each restores whole or changes nothing.
+// Documents a host or a disk hands back damaged: cut off at any byte, or nested absurdly deep.
+// Each restores whole or changes nothing.
 
 using namespace statetest;
 
@@ -230,30 +230,4 @@ TEST (DamagedStates, DeeplyNestedDocumentsChangeNothingOnASmallStack)
         EXPECT_EQ (stateOf (q) == before, ! shallow) << "user sound";
         file.getParentDirectory().deleteRecursively();
     }
-}
-
-// A host may send NaN or an infinity by automation; the parameter keeps a finite value: NaN the
-// range start (what the engine has always played for it), an infinity the end it points at.
-TEST (FiniteParameters, NonFiniteValuesNeverReachAParameter)
-{
-    ScopedBank bank (numberedBank (3));
-    VindraProcessor p;
-    for (const char* id : { "a_pos", "amp_a", "master", "f1_typ", "m3_mal", "e3_loop", "dl_pingpong" })
-        for (const float v : { std::nanf (""), INFINITY, -INFINITY })
-        {
-            SCOPED_TRACE (juce::String (id) + " " + juce::String (v));
-            auto* param = p.apvts.getParameter (id);
-            param->setValueNotifyingHost (0.5f);
-            param->setValueNotifyingHost (v);
-            const auto& range = param->getNormalisableRange();
-            EXPECT_EQ (param->getValue(), v > 0.0f ? 1.0f : 0.0f);
-            EXPECT_EQ (plain (p, id), v > 0.0f ? range.end : range.start);
-        }
-    const auto state = xmlTextOf (stateOf (p));
-    EXPECT_EQ (state.find ("nan"), std::string::npos);
-    EXPECT_EQ (state.find ("inf"), std::string::npos);
-
-    VindraProcessor q;
-    restore (q, stateOf (p));
-    EXPECT_EQ (stateOf (q), stateOf (p));
 }
