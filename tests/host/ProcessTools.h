@@ -83,7 +83,13 @@ public:
         }
     }
 
-    ~Child() { stop (SIGKILL, 2s); }
+    // Asked to end first: a JACK server killed outright leaves its entry in the machine-wide
+    // registry, which holds eight, and later servers then fail to start.
+    ~Child()
+    {
+        if (! stop (SIGTERM, 5s))
+            stop (SIGKILL, 2s);
+    }
 
     Child (const Child&) = delete;
     Child& operator= (const Child&) = delete;
