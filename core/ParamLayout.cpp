@@ -1,6 +1,13 @@
 #include "ParamLayout.h"
 
 #include "engine/Filter.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/LfoShape.h"
+#include "engine/choices/VoiceMode.h"
+#include "engine/choices/WarpMode.h"
+#include "engine/choices/Wavetable.h"
 #include "FiniteParameters.h"
 
 #include <algorithm>
@@ -12,11 +19,12 @@ namespace
 {
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
-juce::StringArray utf8List (std::initializer_list<const char*> items)
+template <typename Row, size_t N>
+juce::StringArray texts (const Row (&rows)[N])
 {
     juce::StringArray out;
-    for (auto* s : items)
-        out.add (utf8 (s));
+    for (const auto& row : rows)
+        out.add (utf8 (row.text));
     return out;
 }
 } // namespace
@@ -25,43 +33,18 @@ juce::String oid (int chamber, const char* suffix) { return (chamber == 0 ? "a_"
 juce::String fid (int filter, const char* suffix) { return (filter == 0 ? "f1_" : "f2_") + juce::String (suffix); }
 juce::String mid (int slot, const char* suffix) { return "m" + juce::String (slot + 1) + "_" + juce::String (suffix); }
 
-juce::StringArray tableNames()
-{
-    return utf8List ({ "VINDRA", "SÅGBLAD", "PULS", "SINUSVIK", "FORMANT", "ORGEL", "SKRAMMEL", "SYNK",
-                       "FM 2", "FM 3", "VASS", "GLAS", "BRUSKAM", "TRAPPA", "SPEKTRUM", "RÖST",
-                       "STÅL", "OKTAV", "VÅGVIK", "HALVSINUS", "KAOS", "TRIANGELPULS", "SYRA", "MOLN" });
-}
-
-juce::StringArray sourceNames()
-{
-    return utf8List ({ "AV", "ENV 2", "ENV 3", "LFO 1", "LFO 2", "STEGVERK", "ANSLAG", "TANGENT", "MODHJUL", "TRYCK",
-                       "SLUMP", "AMP-ENV", "MAKRO 1", "MAKRO 2", "MAKRO 3", "MAKRO 4", "MAKRO 5", "MAKRO 6",
-                       "MAKRO 7", "MAKRO 8" });
-}
-
-juce::StringArray destinationNames()
-{
-    return utf8List ({ "AV", "A POSITION", "A TON", "A NIVÅ", "A VRID", "B POSITION", "B TON", "B NIVÅ", "B VRID",
-                       "NAV MÄNGD", "NAV KVOT", "B → A", "BRUS", "F1 FREKVENS", "F1 RESONANS", "F2 FREKVENS",
-                       "F2 RESONANS", "DRIV", "PANORERING", "VOLYM", "LFO 1 FART", "LFO 2 FART", "UNISON BREDD",
-                       "TONHÖJD", "CHORUS", "DELAY", "REVERB" });
-}
-
-juce::StringArray warpModeNames() { return utf8List ({ "AV", "BÖJ", "SPEGEL", "SYNK", "KVANT" }); }
-juce::StringArray filterTypeNames() { return utf8List ({ "AV", "LP 12", "LP 24", "BP", "HP", "NOTCH", "STEGE", "KAM", "FORMANT" }); }
-juce::StringArray routingNames() { return utf8List ({ "SERIE", "PARALLELL" }); }
-juce::StringArray driveTypeNames() { return utf8List ({ "AV", "RÖR", "VIK", "KROSS", "LIKRIKT" }); }
-juce::StringArray lfoShapeNames() { return utf8List ({ "SINUS", "TRIANGEL", "SÅG UPP", "SÅG NED", "FYRKANT", "S&H", "MJUK SLUMP" }); }
-
-juce::StringArray syncNames()
-{
-    return utf8List ({ "FRI", "1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4T", "1/4", "1/4.", "1/2", "1/2.",
-                       "1 TAKT", "2 TAKTER", "4 TAKTER", "8 TAKTER" });
-}
-
-juce::StringArray stepRateNames() { return utf8List ({ "1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4" }); }
-juce::StringArray delayTimeNames() { return utf8List ({ "1/16", "1/8", "1/8.", "1/4", "1/4.", "1/8T", "1/4T" }); }
-juce::StringArray voiceModeNames() { return utf8List ({ "POLY", "MONO", "LEGATO" }); }
+juce::StringArray tableNames() { return texts (wavetableChoices); }
+juce::StringArray sourceNames() { return texts (modSourceChoices); }
+juce::StringArray destinationNames() { return texts (modDestinationChoices); }
+juce::StringArray warpModeNames() { return texts (osc::warpModeChoices); }
+juce::StringArray filterTypeNames() { return texts (filterTypeChoices); }
+juce::StringArray routingNames() { return texts (filterRoutingChoices); }
+juce::StringArray driveTypeNames() { return texts (driveShapeChoices); }
+juce::StringArray lfoShapeNames() { return texts (lfoShapeChoices); }
+juce::StringArray syncNames() { return texts (lfoSyncChoices); }
+juce::StringArray stepRateNames() { return texts (stepRateChoices); }
+juce::StringArray delayTimeNames() { return texts (delayTimeChoices); }
+juce::StringArray voiceModeNames() { return texts (voiceModeChoices); }
 
 static juce::String entryOrEmpty (const juce::StringArray& list, int i)
 {

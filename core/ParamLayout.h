@@ -11,7 +11,6 @@
 namespace vn
 {
 constexpr int numParams = 156;
-constexpr int numTables = 24;
 constexpr int numSteps = 16;
 
 /** The 156 parameters in canonical order: the one statement of that order. */
@@ -25,12 +24,12 @@ juce::String oid (int chamber, const char* suffix);
 juce::String fid (int filter, const char* suffix);
 juce::String mid (int slot, const char* suffix);
 
-/** Choice texts of the wavetables, modulation sources and destinations. */
+/** Choice texts of the wavetables, modulation sources and destinations; empty outside the list. */
 juce::String tableName (int i);
 juce::String srcName (int i);
 juce::String dstName (int i);
 
-/** Choice lists of the other choice parameters, in index order. */
+/** The choice lists (engine/choices/) as the layout's choice texts, in index order. */
 juce::StringArray tableNames();
 juce::StringArray sourceNames();
 juce::StringArray destinationNames();
