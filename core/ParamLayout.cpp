@@ -85,32 +85,35 @@ juce::String cutoffText (float v, int)
 juce::String hertzText (float v, int) { return juce::String ((double) v, 2) + " Hz"; }
 juce::String decibelsText (float v, int) { return juce::String ((double) v, 1) + " dB"; }
 
-std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
+std::vector<DeclaredParameter> declareParameters()
 {
     using Range = juce::NormalisableRange<float>;
     using TextFn = juce::String (*) (float, int);
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
+    using Unit = ParameterUnit;
+    std::vector<DeclaredParameter> layout;
 
-    auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
+    auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text,
+                         Unit unit = Unit::none)
     {
-        layout.push_back (std::make_unique<FiniteFloatParameter> (
-            juce::ParameterID { id, 1 }, name, range, def,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+        layout.push_back ({ std::make_unique<FiniteFloatParameter> (
+                                juce::ParameterID { id, 1 }, name, range, def,
+                                juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)),
+                            unit });
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.push_back (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, def));
+        layout.push_back ({ std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, def), Unit::none });
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.push_back (std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, 1 }, name, def));
+        layout.push_back ({ std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, 1 }, name, def), Unit::none });
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {
-        addFloat (prefix + "_a", name + " attack", Range (0.0005f, 8.0f, 0.0f, timeSkew), a, timeText);
-        addFloat (prefix + "_d", name + " decay", Range (0.005f, 10.0f, 0.0f, timeSkew), d, timeText);
+        addFloat (prefix + "_a", name + " attack", Range (0.0005f, 8.0f, 0.0f, timeSkew), a, timeText, Unit::seconds);
+        addFloat (prefix + "_d", name + " decay", Range (0.005f, 10.0f, 0.0f, timeSkew), d, timeText, Unit::seconds);
         addFloat (prefix + "_s", name + " sustain", Range (0.0f, 1.0f), s, percentText);
-        addFloat (prefix + "_r", name + " release", Range (0.005f, 12.0f, 0.0f, timeSkew), r, timeText);
+        addFloat (prefix + "_r", name + " release", Range (0.005f, 12.0f, 0.0f, timeSkew), r, timeText, Unit::seconds);
     };
 
     const Range unit (0.0f, 1.0f);
@@ -123,9 +126,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
         addFloat (oid (c, "pos"), n + "position", unit, 0.0f, percentText);
         addChoice (oid (c, "vrid"), n + "vridning", warpModeNames(), 0);
         addFloat (oid (c, "vridm"), n + utf8 ("vridmängd"), unit, 0.0f, percentText);
-        addFloat (oid (c, "okt"), n + "oktav", Range (-3.0f, 3.0f, 1.0f), 0.0f, integerText);
-        addFloat (oid (c, "semi"), n + "halvton", Range (-12.0f, 12.0f, 1.0f), 0.0f, integerText);
-        addFloat (oid (c, "fin"), n + "fin", Range (-100.0f, 100.0f), 0.0f, centsText);
+        addFloat (oid (c, "okt"), n + "oktav", Range (-3.0f, 3.0f, 1.0f), 0.0f, integerText, Unit::octaves);
+        addFloat (oid (c, "semi"), n + "halvton", Range (-12.0f, 12.0f, 1.0f), 0.0f, integerText, Unit::semitones);
+        addFloat (oid (c, "fin"), n + "fin", Range (-100.0f, 100.0f), 0.0f, centsText, Unit::cents);
         addFloat (oid (c, "niva"), n + utf8 ("nivå"), unit, c == 0 ? 0.8f : 0.0f, percentText);
         addFloat (oid (c, "uni"), n + "unison", Range (1.0f, 7.0f, 1.0f), 1.0f, integerText);
         addFloat (oid (c, "det"), n + "detune", unit, 0.25f, percentText);
@@ -166,7 +169,8 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
         const juce::String id = "lfo" + juce::String (l + 1) + "_";
         const juce::String n = "LFO " + juce::String (l + 1) + " ";
         addChoice (id + "form", n + "form", lfoShapeNames(), 0);
-        addFloat (id + "hast", n + "fart", Range (0.01f, 30.0f, 0.0f, lfoRateSkew), l == 0 ? 1.0f : 0.25f, hertzText);
+        addFloat (id + "hast", n + "fart", Range (0.01f, 30.0f, 0.0f, lfoRateSkew), l == 0 ? 1.0f : 0.25f, hertzText,
+                  Unit::hertz);
         addChoice (id + "synk", n + "synk", syncNames(), l == 0 ? 5 : 11);
         addBool (id + "om", n + "omstart", false);
     }
@@ -193,7 +197,7 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
 
     addChoice ("rostlage", utf8 ("Röstläge"), voiceModeNames(), 0);
     addFloat ("glid", "Glid", unit, 0.0f, percentText);
-    addFloat ("bojning", utf8 ("Böjning"), Range (1.0f, 24.0f, 1.0f), 2.0f, integerText);
+    addFloat ("bojning", utf8 ("Böjning"), Range (1.0f, 24.0f, 1.0f), 2.0f, integerText, Unit::semitones);
     addFloat ("poly", "Polyfoni", Range (1.0f, 16.0f, 1.0f), 12.0f, integerText);
     addFloat ("ch_hast", "Chorus fart", unit, 0.35f, percentText);
     addFloat ("ch_djup", "Chorus djup", unit, 0.45f, percentText);
@@ -207,9 +211,17 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     addFloat ("rv_damp", utf8 ("Reverb dämpning"), unit, 0.45f, percentText);
     addFloat ("rv_mix", "Reverb mix", unit, 0.0f, percentText);
     addFloat ("bredd", "Bredd", Range (0.0f, 2.0f), 1.0f, percentText);
-    addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText);
+    addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText, Unit::decibels);
 
     return layout;
+}
+
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> out;
+    for (auto& declared : declareParameters())
+        out.push_back (std::move (declared.parameter));
+    return out;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

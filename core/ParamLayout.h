@@ -13,7 +13,31 @@ namespace vn
 constexpr int numParams = 156;
 constexpr int numSteps = 16;
 
-/** The 156 parameters in canonical order: the one statement of that order. */
+/** The physical or musical unit a float parameter's plain value is in, declared beside the
+    parameter for hosts that show or convert units. Amounts, the normalised cutoff, ratios and
+    counts have none; choices and toggles never have one. */
+enum class ParameterUnit
+{
+    none,
+    seconds,
+    hertz,
+    octaves,
+    semitones,
+    cents,
+    decibels
+};
+
+/** One parameter as declared: the framework's parameter and the unit of its plain value. */
+struct DeclaredParameter
+{
+    std::unique_ptr<juce::RangedAudioParameter> parameter;
+    ParameterUnit unit;
+};
+
+/** The 156 parameters in canonical order with their units: the one statement of that order. */
+std::vector<DeclaredParameter> declareParameters();
+
+/** The same parameters without their units. */
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
 
 /** The same parameters as the processor's layout. */
