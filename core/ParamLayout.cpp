@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vn
 {
@@ -100,9 +101,12 @@ std::vector<DeclaredParameter> declareParameters()
                                 juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)),
                             unit });
     };
-    auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
+    // A choice list and its default come together: the default is an entry of that list.
+    auto addChoice = [&] (const juce::String& id, const juce::String& name, const auto& rows, auto def)
     {
-        layout.push_back ({ std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, def), Unit::none });
+        static_assert (std::is_same_v<decltype (rows[0].value), decltype (def)>, "the default is not of this list");
+        layout.push_back ({ std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, 1 }, name, texts (rows), (int) def),
+                            Unit::none });
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
@@ -122,9 +126,9 @@ std::vector<DeclaredParameter> declareParameters()
     for (int c = 0; c < 2; ++c)
     {
         const juce::String n = c == 0 ? "A " : "B ";
-        addChoice (oid (c, "tab"), n + "tabell", tableNames(), c ^ 1);
+        addChoice (oid (c, "tab"), n + "tabell", wavetableChoices, c == 0 ? Wavetable::sawBlade : Wavetable::vindra);
         addFloat (oid (c, "pos"), n + "position", unit, 0.0f, percentText);
-        addChoice (oid (c, "vrid"), n + "vridning", warpModeNames(), 0);
+        addChoice (oid (c, "vrid"), n + "vridning", osc::warpModeChoices, osc::warpOff);
         addFloat (oid (c, "vridm"), n + utf8 ("vridmängd"), unit, 0.0f, percentText);
         addFloat (oid (c, "okt"), n + "oktav", Range (-3.0f, 3.0f, 1.0f), 0.0f, integerText, Unit::octaves);
         addFloat (oid (c, "semi"), n + "halvton", Range (-12.0f, 12.0f, 1.0f), 0.0f, integerText, Unit::semitones);
@@ -145,15 +149,15 @@ std::vector<DeclaredParameter> declareParameters()
     for (int f = 0; f < 2; ++f)
     {
         const juce::String n = f == 0 ? "F1 " : "F2 ";
-        addChoice (fid (f, "typ"), n + "typ", filterTypeNames(), f == 0 ? 2 : 0);
+        addChoice (fid (f, "typ"), n + "typ", filterTypeChoices, f == 0 ? FilterType::lowPass24 : FilterType::off);
         addFloat (fid (f, "frek"), n + "frekvens", unit, f == 0 ? 0.72f : 0.9f, cutoffText);
         addFloat (fid (f, "res"), n + "resonans", unit, 0.15f, percentText);
         addFloat (fid (f, "env"), n + "env 2", bipolar, 0.0f, signedPercentText);
         addFloat (fid (f, "key"), n + "tangent", unit, 0.5f, percentText);
     }
 
-    addChoice ("rutt", "Filterrutt", routingNames(), 0);
-    addChoice ("driv_typ", "Driv typ", driveTypeNames(), 1);
+    addChoice ("rutt", "Filterrutt", filterRoutingChoices, FilterRouting::series);
+    addChoice ("driv_typ", "Driv typ", driveShapeChoices, DriveShape::tube);
     addFloat ("driv", "Driv", unit, 0.15f, percentText);
 
     addEnvelope ("amp", "Amp", 0.003f, 0.4f, 0.8f, 0.25f);
@@ -168,10 +172,10 @@ std::vector<DeclaredParameter> declareParameters()
     {
         const juce::String id = "lfo" + juce::String (l + 1) + "_";
         const juce::String n = "LFO " + juce::String (l + 1) + " ";
-        addChoice (id + "form", n + "form", lfoShapeNames(), 0);
+        addChoice (id + "form", n + "form", lfoShapeChoices, LfoShape::sine);
         addFloat (id + "hast", n + "fart", Range (0.01f, 30.0f, 0.0f, lfoRateSkew), l == 0 ? 1.0f : 0.25f, hertzText,
                   Unit::hertz);
-        addChoice (id + "synk", n + "synk", syncNames(), l == 0 ? 5 : 11);
+        addChoice (id + "synk", n + "synk", lfoSyncChoices, l == 0 ? LfoSync::eighth : LfoSync::oneBar);
         addBool (id + "om", n + "omstart", false);
     }
 
@@ -181,28 +185,28 @@ std::vector<DeclaredParameter> declareParameters()
         addFloat ("steg_" + juce::String (n), "Steg " + juce::String (n), bipolar, def, signedPercentText);
     }
     addFloat ("steg_len", utf8 ("Steglängd"), Range (1.0f, 16.0f, 1.0f), 16.0f, integerText);
-    addChoice ("steg_takt", "Stegtakt", stepRateNames(), 2);
+    addChoice ("steg_takt", "Stegtakt", stepRateChoices, StepRate::sixteenth);
     addFloat ("steg_glid", "Stegglid", unit, 0.1f, percentText);
 
     for (int s = 0; s < numSlots; ++s)
     {
         const juce::String n = "Mod " + juce::String (s + 1) + " ";
-        addChoice (mid (s, "kalla"), n + utf8 ("källa"), sourceNames(), 0);
-        addChoice (mid (s, "mal"), n + utf8 ("mål"), destinationNames(), 0);
+        addChoice (mid (s, "kalla"), n + utf8 ("källa"), modSourceChoices, modSrc::none);
+        addChoice (mid (s, "mal"), n + utf8 ("mål"), modDestinationChoices, modDst::none);
         addFloat (mid (s, "mangd"), n + utf8 ("mängd"), bipolar, 0.0f, signedPercentText);
     }
 
     for (int m = 1; m <= numMacros; ++m)
         addFloat ("makro" + juce::String (m), "Makro " + juce::String (m), unit, 0.0f, percentText);
 
-    addChoice ("rostlage", utf8 ("Röstläge"), voiceModeNames(), 0);
+    addChoice ("rostlage", utf8 ("Röstläge"), voiceModeChoices, VoiceMode::poly);
     addFloat ("glid", "Glid", unit, 0.0f, percentText);
     addFloat ("bojning", utf8 ("Böjning"), Range (1.0f, 24.0f, 1.0f), 2.0f, integerText, Unit::semitones);
     addFloat ("poly", "Polyfoni", Range (1.0f, 16.0f, 1.0f), 12.0f, integerText);
     addFloat ("ch_hast", "Chorus fart", unit, 0.35f, percentText);
     addFloat ("ch_djup", "Chorus djup", unit, 0.45f, percentText);
     addFloat ("ch_mix", "Chorus mix", unit, 0.0f, percentText);
-    addChoice ("dl_tid", "Delay tid", delayTimeNames(), 2);
+    addChoice ("dl_tid", "Delay tid", delayTimeChoices, DelayTime::dottedEighth);
     addFloat ("dl_aterk", utf8 ("Delay återkoppling"), Range (0.0f, 0.95f), 0.35f, percentText);
     addFloat ("dl_ton", "Delay ton", unit, 0.55f, percentText);
     addFloat ("dl_mix", "Delay mix", unit, 0.0f, percentText);

@@ -3,6 +3,7 @@
 #include "core/ParamLayout.h"
 #include "engine/BeatTables.h"
 #include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
 #include "engine/choices/FilterType.h"
 #include "engine/choices/LfoShape.h"
 #include "engine/choices/WarpMode.h"
@@ -85,11 +86,12 @@ const std::map<juce::String, Card>& cards()
         { "brus", { R::uniform ("brus", 0.0f, 0.2f), R::uniform ("brusfarg", 0.2f, 1.0f) } },
         { "driv", { R::choice ("driv_typ", everyChoice (numDriveShapes)), R::uniform ("driv", 0.0f, 0.5f) } },
         // Low-pass kinds (or none) keep the fundamental; the cutoff follows the type drawn.
-        { "f1", { R::choice ("f1_typ", filterTypes ({ F::off, F::lowPass12, F::lowPass24, F::lowPass24, F::ladder })), R::cutoff ("f1_frek", 0),
-                  R::uniform ("f1_res", 0.0f, 0.6f), R::uniform ("f1_env", -0.15f, 0.5f), R::uniform ("f1_key", 0.2f, 0.8f) } },
-        { "f2", { R::choice ("f2_typ", filterTypes ({ F::off, F::off, F::lowPass12, F::lowPass24, F::notch, F::ladder })), R::cutoff ("f2_frek", 1),
-                  R::uniform ("f2_res", 0.0f, 0.5f), R::uniform ("f2_env", -0.15f, 0.4f), R::uniform ("f2_key", 0.2f, 0.8f),
-                  R::choice ("rutt", { 0, 1 }) } },
+        { "f1", { R::choice ("f1_typ", filterTypes ({ F::off, F::lowPass12, F::lowPass24, F::lowPass24, F::ladder })),
+                  R::cutoff ("f1_frek", 0), R::uniform ("f1_res", 0.0f, 0.6f), R::uniform ("f1_env", -0.15f, 0.5f),
+                  R::uniform ("f1_key", 0.2f, 0.8f) } },
+        { "f2", { R::choice ("f2_typ", filterTypes ({ F::off, F::off, F::lowPass12, F::lowPass24, F::notch, F::ladder })),
+                  R::cutoff ("f2_frek", 1), R::uniform ("f2_res", 0.0f, 0.5f), R::uniform ("f2_env", -0.15f, 0.4f),
+                  R::uniform ("f2_key", 0.2f, 0.8f), R::choice ("rutt", everyChoice (numFilterRoutings)) } },
         { "amp", { R::uniform ("amp_a", 0.0005f, 0.25f), R::uniform ("amp_d", 0.1f, 2.0f), R::uniform ("amp_s", 0.5f, 1.0f),
                    R::uniform ("amp_r", 0.05f, 1.5f) } },
         { "e2", envelopeCard ("e2", false) },
