@@ -1,9 +1,17 @@
 #include "ParamLayout.h"
 
 #include "engine/Filter.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/LfoShape.h"
+#include "engine/choices/VoiceMode.h"
+#include "engine/choices/WarpMode.h"
+#include "engine/choices/Wavetable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vn
 {
@@ -11,11 +19,12 @@ namespace
 {
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
-juce::StringArray utf8List (std::initializer_list<const char*> items)
+template <typename Row, size_t N>
+juce::StringArray texts (const Row (&rows)[N])
 {
     juce::StringArray out;
-    for (auto* s : items)
-        out.add (utf8 (s));
+    for (const auto& row : rows)
+        out.add (utf8 (row.text));
     return out;
 }
 } // namespace
@@ -24,43 +33,18 @@ juce::String oid (int chamber, const char* suffix) { return (chamber == 0 ? "a_"
 juce::String fid (int filter, const char* suffix) { return (filter == 0 ? "f1_" : "f2_") + juce::String (suffix); }
 juce::String mid (int slot, const char* suffix) { return "m" + juce::String (slot + 1) + "_" + juce::String (suffix); }
 
-juce::StringArray tableNames()
-{
-    return utf8List ({ "VINDRA", "SÅGBLAD", "PULS", "SINUSVIK", "FORMANT", "ORGEL", "SKRAMMEL", "SYNK",
-                       "FM 2", "FM 3", "VASS", "GLAS", "BRUSKAM", "TRAPPA", "SPEKTRUM", "RÖST",
-                       "STÅL", "OKTAV", "VÅGVIK", "HALVSINUS", "KAOS", "TRIANGELPULS", "SYRA", "MOLN" });
-}
-
-juce::StringArray sourceNames()
-{
-    return utf8List ({ "AV", "ENV 2", "ENV 3", "LFO 1", "LFO 2", "STEGVERK", "ANSLAG", "TANGENT", "MODHJUL", "TRYCK",
-                       "SLUMP", "AMP-ENV", "MAKRO 1", "MAKRO 2", "MAKRO 3", "MAKRO 4", "MAKRO 5", "MAKRO 6",
-                       "MAKRO 7", "MAKRO 8" });
-}
-
-juce::StringArray destinationNames()
-{
-    return utf8List ({ "AV", "A POSITION", "A TON", "A NIVÅ", "A VRID", "B POSITION", "B TON", "B NIVÅ", "B VRID",
-                       "NAV MÄNGD", "NAV KVOT", "B → A", "BRUS", "F1 FREKVENS", "F1 RESONANS", "F2 FREKVENS",
-                       "F2 RESONANS", "DRIV", "PANORERING", "VOLYM", "LFO 1 FART", "LFO 2 FART", "UNISON BREDD",
-                       "TONHÖJD", "CHORUS", "DELAY", "REVERB" });
-}
-
-juce::StringArray warpModeNames() { return utf8List ({ "AV", "BÖJ", "SPEGEL", "SYNK", "KVANT" }); }
-juce::StringArray filterTypeNames() { return utf8List ({ "AV", "LP 12", "LP 24", "BP", "HP", "NOTCH", "STEGE", "KAM", "FORMANT" }); }
-juce::StringArray routingNames() { return utf8List ({ "SERIE", "PARALLELL" }); }
-juce::StringArray driveTypeNames() { return utf8List ({ "AV", "RÖR", "VIK", "KROSS", "LIKRIKT" }); }
-juce::StringArray lfoShapeNames() { return utf8List ({ "SINUS", "TRIANGEL", "SÅG UPP", "SÅG NED", "FYRKANT", "S&H", "MJUK SLUMP" }); }
-
-juce::StringArray syncNames()
-{
-    return utf8List ({ "FRI", "1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4T", "1/4", "1/4.", "1/2", "1/2.",
-                       "1 TAKT", "2 TAKTER", "4 TAKTER", "8 TAKTER" });
-}
-
-juce::StringArray stepRateNames() { return utf8List ({ "1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4" }); }
-juce::StringArray delayTimeNames() { return utf8List ({ "1/16", "1/8", "1/8.", "1/4", "1/4.", "1/8T", "1/4T" }); }
-juce::StringArray voiceModeNames() { return utf8List ({ "POLY", "MONO", "LEGATO" }); }
+juce::StringArray tableNames() { return texts (wavetableChoices); }
+juce::StringArray sourceNames() { return texts (modSourceChoices); }
+juce::StringArray destinationNames() { return texts (modDestinationChoices); }
+juce::StringArray warpModeNames() { return texts (osc::warpModeChoices); }
+juce::StringArray filterTypeNames() { return texts (filterTypeChoices); }
+juce::StringArray routingNames() { return texts (filterRoutingChoices); }
+juce::StringArray driveTypeNames() { return texts (driveShapeChoices); }
+juce::StringArray lfoShapeNames() { return texts (lfoShapeChoices); }
+juce::StringArray syncNames() { return texts (lfoSyncChoices); }
+juce::StringArray stepRateNames() { return texts (stepRateChoices); }
+juce::StringArray delayTimeNames() { return texts (delayTimeChoices); }
+juce::StringArray voiceModeNames() { return texts (voiceModeChoices); }
 
 static juce::String entryOrEmpty (const juce::StringArray& list, int i)
 {
@@ -101,32 +85,38 @@ juce::String cutoffText (float v, int)
 juce::String hertzText (float v, int) { return juce::String ((double) v, 2) + " Hz"; }
 juce::String decibelsText (float v, int) { return juce::String ((double) v, 1) + " dB"; }
 
-std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
+std::vector<DeclaredParameter> declareParameters()
 {
     using Range = juce::NormalisableRange<float>;
     using TextFn = juce::String (*) (float, int);
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>> layout;
+    using Unit = ParameterUnit;
+    std::vector<DeclaredParameter> layout;
 
-    auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
+    auto addFloat = [&] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text,
+                         Unit unit = Unit::none)
     {
-        layout.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 1 }, name, range, def,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+        layout.push_back ({ std::make_unique<juce::AudioParameterFloat> (
+                                juce::ParameterID { id, 1 }, name, range, def,
+                                juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)),
+                            unit });
     };
-    auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
+    // A choice list and its default come together: the default is an entry of that list.
+    auto addChoice = [&] (const juce::String& id, const juce::String& name, const auto& rows, auto def)
     {
-        layout.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def));
+        static_assert (std::is_same_v<decltype (rows[0].value), decltype (def)>, "the default is not of this list");
+        layout.push_back ({ std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, texts (rows), (int) def),
+                            Unit::none });
     };
     auto addBool = [&] (const juce::String& id, const juce::String& name, bool def)
     {
-        layout.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def));
+        layout.push_back ({ std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def), Unit::none });
     };
     auto addEnvelope = [&] (const juce::String& prefix, const juce::String& name, float a, float d, float s, float r)
     {
-        addFloat (prefix + "_a", name + " attack", Range (0.0005f, 8.0f, 0.0f, timeSkew), a, timeText);
-        addFloat (prefix + "_d", name + " decay", Range (0.005f, 10.0f, 0.0f, timeSkew), d, timeText);
+        addFloat (prefix + "_a", name + " attack", Range (0.0005f, 8.0f, 0.0f, timeSkew), a, timeText, Unit::seconds);
+        addFloat (prefix + "_d", name + " decay", Range (0.005f, 10.0f, 0.0f, timeSkew), d, timeText, Unit::seconds);
         addFloat (prefix + "_s", name + " sustain", Range (0.0f, 1.0f), s, percentText);
-        addFloat (prefix + "_r", name + " release", Range (0.005f, 12.0f, 0.0f, timeSkew), r, timeText);
+        addFloat (prefix + "_r", name + " release", Range (0.005f, 12.0f, 0.0f, timeSkew), r, timeText, Unit::seconds);
     };
 
     const Range unit (0.0f, 1.0f);
@@ -135,13 +125,13 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     for (int c = 0; c < 2; ++c)
     {
         const juce::String n = c == 0 ? "A " : "B ";
-        addChoice (oid (c, "tab"), n + "tabell", tableNames(), c ^ 1);
+        addChoice (oid (c, "tab"), n + "tabell", wavetableChoices, c == 0 ? Wavetable::sawBlade : Wavetable::vindra);
         addFloat (oid (c, "pos"), n + "position", unit, 0.0f, percentText);
-        addChoice (oid (c, "vrid"), n + "vridning", warpModeNames(), 0);
+        addChoice (oid (c, "vrid"), n + "vridning", osc::warpModeChoices, osc::warpOff);
         addFloat (oid (c, "vridm"), n + utf8 ("vridmängd"), unit, 0.0f, percentText);
-        addFloat (oid (c, "okt"), n + "oktav", Range (-3.0f, 3.0f, 1.0f), 0.0f, integerText);
-        addFloat (oid (c, "semi"), n + "halvton", Range (-12.0f, 12.0f, 1.0f), 0.0f, integerText);
-        addFloat (oid (c, "fin"), n + "fin", Range (-100.0f, 100.0f), 0.0f, centsText);
+        addFloat (oid (c, "okt"), n + "oktav", Range (-3.0f, 3.0f, 1.0f), 0.0f, integerText, Unit::octaves);
+        addFloat (oid (c, "semi"), n + "halvton", Range (-12.0f, 12.0f, 1.0f), 0.0f, integerText, Unit::semitones);
+        addFloat (oid (c, "fin"), n + "fin", Range (-100.0f, 100.0f), 0.0f, centsText, Unit::cents);
         addFloat (oid (c, "niva"), n + utf8 ("nivå"), unit, c == 0 ? 0.8f : 0.0f, percentText);
         addFloat (oid (c, "uni"), n + "unison", Range (1.0f, 7.0f, 1.0f), 1.0f, integerText);
         addFloat (oid (c, "det"), n + "detune", unit, 0.25f, percentText);
@@ -158,15 +148,15 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     for (int f = 0; f < 2; ++f)
     {
         const juce::String n = f == 0 ? "F1 " : "F2 ";
-        addChoice (fid (f, "typ"), n + "typ", filterTypeNames(), f == 0 ? 2 : 0);
+        addChoice (fid (f, "typ"), n + "typ", filterTypeChoices, f == 0 ? FilterType::lowPass24 : FilterType::off);
         addFloat (fid (f, "frek"), n + "frekvens", unit, f == 0 ? 0.72f : 0.9f, cutoffText);
         addFloat (fid (f, "res"), n + "resonans", unit, 0.15f, percentText);
         addFloat (fid (f, "env"), n + "env 2", bipolar, 0.0f, signedPercentText);
         addFloat (fid (f, "key"), n + "tangent", unit, 0.5f, percentText);
     }
 
-    addChoice ("rutt", "Filterrutt", routingNames(), 0);
-    addChoice ("driv_typ", "Driv typ", driveTypeNames(), 1);
+    addChoice ("rutt", "Filterrutt", filterRoutingChoices, FilterRouting::series);
+    addChoice ("driv_typ", "Driv typ", driveShapeChoices, DriveShape::tube);
     addFloat ("driv", "Driv", unit, 0.15f, percentText);
 
     addEnvelope ("amp", "Amp", 0.003f, 0.4f, 0.8f, 0.25f);
@@ -181,9 +171,10 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     {
         const juce::String id = "lfo" + juce::String (l + 1) + "_";
         const juce::String n = "LFO " + juce::String (l + 1) + " ";
-        addChoice (id + "form", n + "form", lfoShapeNames(), 0);
-        addFloat (id + "hast", n + "fart", Range (0.01f, 30.0f, 0.0f, lfoRateSkew), l == 0 ? 1.0f : 0.25f, hertzText);
-        addChoice (id + "synk", n + "synk", syncNames(), l == 0 ? 5 : 11);
+        addChoice (id + "form", n + "form", lfoShapeChoices, LfoShape::sine);
+        addFloat (id + "hast", n + "fart", Range (0.01f, 30.0f, 0.0f, lfoRateSkew), l == 0 ? 1.0f : 0.25f, hertzText,
+                  Unit::hertz);
+        addChoice (id + "synk", n + "synk", lfoSyncChoices, l == 0 ? LfoSync::eighth : LfoSync::oneBar);
         addBool (id + "om", n + "omstart", false);
     }
 
@@ -193,28 +184,28 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
         addFloat ("steg_" + juce::String (n), "Steg " + juce::String (n), bipolar, def, signedPercentText);
     }
     addFloat ("steg_len", utf8 ("Steglängd"), Range (1.0f, 16.0f, 1.0f), 16.0f, integerText);
-    addChoice ("steg_takt", "Stegtakt", stepRateNames(), 2);
+    addChoice ("steg_takt", "Stegtakt", stepRateChoices, StepRate::sixteenth);
     addFloat ("steg_glid", "Stegglid", unit, 0.1f, percentText);
 
     for (int s = 0; s < numSlots; ++s)
     {
         const juce::String n = "Mod " + juce::String (s + 1) + " ";
-        addChoice (mid (s, "kalla"), n + utf8 ("källa"), sourceNames(), 0);
-        addChoice (mid (s, "mal"), n + utf8 ("mål"), destinationNames(), 0);
+        addChoice (mid (s, "kalla"), n + utf8 ("källa"), modSourceChoices, modSrc::none);
+        addChoice (mid (s, "mal"), n + utf8 ("mål"), modDestinationChoices, modDst::none);
         addFloat (mid (s, "mangd"), n + utf8 ("mängd"), bipolar, 0.0f, signedPercentText);
     }
 
     for (int m = 1; m <= numMacros; ++m)
         addFloat ("makro" + juce::String (m), "Makro " + juce::String (m), unit, 0.0f, percentText);
 
-    addChoice ("rostlage", utf8 ("Röstläge"), voiceModeNames(), 0);
+    addChoice ("rostlage", utf8 ("Röstläge"), voiceModeChoices, VoiceMode::poly);
     addFloat ("glid", "Glid", unit, 0.0f, percentText);
-    addFloat ("bojning", utf8 ("Böjning"), Range (1.0f, 24.0f, 1.0f), 2.0f, integerText);
+    addFloat ("bojning", utf8 ("Böjning"), Range (1.0f, 24.0f, 1.0f), 2.0f, integerText, Unit::semitones);
     addFloat ("poly", "Polyfoni", Range (1.0f, 16.0f, 1.0f), 12.0f, integerText);
     addFloat ("ch_hast", "Chorus fart", unit, 0.35f, percentText);
     addFloat ("ch_djup", "Chorus djup", unit, 0.45f, percentText);
     addFloat ("ch_mix", "Chorus mix", unit, 0.0f, percentText);
-    addChoice ("dl_tid", "Delay tid", delayTimeNames(), 2);
+    addChoice ("dl_tid", "Delay tid", delayTimeChoices, DelayTime::dottedEighth);
     addFloat ("dl_aterk", utf8 ("Delay återkoppling"), Range (0.0f, 0.95f), 0.35f, percentText);
     addFloat ("dl_ton", "Delay ton", unit, 0.55f, percentText);
     addFloat ("dl_mix", "Delay mix", unit, 0.0f, percentText);
@@ -223,9 +214,17 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     addFloat ("rv_damp", utf8 ("Reverb dämpning"), unit, 0.45f, percentText);
     addFloat ("rv_mix", "Reverb mix", unit, 0.0f, percentText);
     addFloat ("bredd", "Bredd", Range (0.0f, 2.0f), 1.0f, percentText);
-    addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText);
+    addFloat ("master", "Master", Range (-24.0f, 6.0f, 0.1f), -3.0f, decibelsText, Unit::decibels);
 
     return layout;
+}
+
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> out;
+    for (auto& declared : declareParameters())
+        out.push_back (std::move (declared.parameter));
+    return out;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

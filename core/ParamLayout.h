@@ -11,10 +11,33 @@
 namespace vn
 {
 constexpr int numParams = 156;
-constexpr int numTables = 24;
 constexpr int numSteps = 16;
 
-/** The 156 parameters in canonical order: the one statement of that order. */
+/** The physical or musical unit a float parameter's plain value is in, declared beside the
+    parameter for hosts that show or convert units. Amounts, the normalised cutoff, ratios and
+    counts have none; choices and toggles never have one. */
+enum class ParameterUnit
+{
+    none,
+    seconds,
+    hertz,
+    octaves,
+    semitones,
+    cents,
+    decibels
+};
+
+/** One parameter as declared: the framework's parameter and the unit of its plain value. */
+struct DeclaredParameter
+{
+    std::unique_ptr<juce::RangedAudioParameter> parameter;
+    ParameterUnit unit;
+};
+
+/** The 156 parameters in canonical order with their units: the one statement of that order. */
+std::vector<DeclaredParameter> declareParameters();
+
+/** The same parameters without their units. */
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
 
 /** The same parameters as the processor's layout. */
@@ -25,12 +48,12 @@ juce::String oid (int chamber, const char* suffix);
 juce::String fid (int filter, const char* suffix);
 juce::String mid (int slot, const char* suffix);
 
-/** Choice texts of the wavetables, modulation sources and destinations. */
+/** Choice texts of the wavetables, modulation sources and destinations; empty outside the list. */
 juce::String tableName (int i);
 juce::String srcName (int i);
 juce::String dstName (int i);
 
-/** Choice lists of the other choice parameters, in index order. */
+/** The choice lists (engine/choices/) as the layout's choice texts, in index order. */
 juce::StringArray tableNames();
 juce::StringArray sourceNames();
 juce::StringArray destinationNames();

@@ -8,13 +8,14 @@ namespace vn
 {
 /** The per-block parameter snapshot in engine units, filled in canonical order by ParamCache::read.
     The fields keep their parameter ids' Swedish names (the ids are stored in hosts' projects);
-    each carries its English gloss. Choice fields hold the index in their choice list. */
+    each carries its English gloss. Choice fields hold the index in their choice list, the
+    enumerator of engine/choices/ named beside them. */
 struct Params
 {
     /** One wavetable chamber, A or B. */
     struct Chamber
     {
-        int32_t tab = 0;       // tabell: wavetable index, 0..23
+        int32_t tab = 0;       // tabell: wavetable (Wavetable)
         float pos = 0.0f;      // position: frame within the table, 0..1
         float vridm = 0.0f;    // vridmängd: warp amount, 0..1
         int32_t vrid = 0;      // vridning: warp mode (osc::WarpMode)
@@ -29,7 +30,7 @@ struct Params
 
     struct Filter
     {
-        int32_t typ = 2;       // type: index in filterTypeNames()
+        int32_t typ = 2;       // type (FilterType)
         float frek = 0.7f;     // frekvens: cutoff, 0..1 on the 20 Hz .. 20 kHz scale
         float res = 0.2f;      // resonance, 0..1
         float env = 0.0f;      // envelope 2 amount, -1..1
@@ -49,15 +50,15 @@ struct Params
     {
         int32_t form = 0;      // shape (LfoShape)
         float hast = 2.0f;     // hastighet: free rate in Hz
-        int32_t synk = 0;      // tempo sync: index in syncNames(), 0 = free
+        int32_t synk = 0;      // tempo sync (LfoSync), 0 = free
         bool om = false;       // omstart: restarts with each note (then per voice)
     };
 
     /** One modulation-matrix slot. */
     struct Slot
     {
-        int32_t kalla = 0;     // källa: source number (sourceNames())
-        int32_t mal = 0;       // mål: destination number (destinationNames())
+        int32_t kalla = 0;     // källa: source number (modSrc)
+        int32_t mal = 0;       // mål: destination number (modDst)
         float mangd = 0.0f;    // mängd: amount, -1..1
     };
 
@@ -69,8 +70,8 @@ struct Params
     float brus = 0.0f;         // noise level, 0..1
     float brusfarg = 0.5f;     // brusfärg: noise colour (low-pass cutoff), 0..1
     Filter filter[2];
-    int32_t rutt = 0;          // filter routing: index in routingNames()
-    int32_t driv_typ = 1;      // drive shape: index in driveTypeNames()
+    int32_t rutt = 0;          // filter routing (FilterRouting)
+    int32_t driv_typ = 1;      // drive shape (DriveShape)
     float driv = 0.2f;         // drive amount, 0..1
     Envelope env[3];           // amplitude envelope, envelope 2, envelope 3
     float niva = 0.8f;         // nivå: voice output level, 0..1
@@ -78,7 +79,7 @@ struct Params
     Lfo lfo[2];
     float steg[16] = {};       // the sequencer's step values, -1..1
     int32_t steg_len = 16;     // steglängd: steps played, 1..16
-    int32_t steg_takt = 2;     // stegtakt: step length, index in stepRateNames()
+    int32_t steg_takt = 2;     // stegtakt: step length (StepRate)
     float steg_glid = 0.1f;    // stegglid: glide between steps, 0..1
     Slot slot[numSlots];
     float makro[numMacros] = {}; // macro knobs, 0..1
@@ -89,7 +90,7 @@ struct Params
     float ch_hast = 0.4f;      // chorus rate, 0..1
     float ch_djup = 0.4f;      // chorus depth, 0..1
     float ch_mix = 0.0f;       // chorus wet share, 0..1
-    int32_t dl_tid = 2;        // delay time: index in delayTimeNames()
+    int32_t dl_tid = 2;        // delay time (DelayTime)
     float dl_aterk = 0.35f;    // delay återkoppling: feedback, 0..0.95
     float dl_ton = 0.5f;       // delay tone: the repeats' filter at 600 Hz .. 15 kHz, 0..1
     float dl_mix = 0.0f;       // delay wet share, 0..1

@@ -1,6 +1,13 @@
 #include "core/SoundOpsLimits.h"
 
 #include "core/ParamLayout.h"
+#include "engine/BeatTables.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/LfoShape.h"
+#include "engine/choices/WarpMode.h"
+#include "engine/choices/Wavetable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,22 +16,27 @@ namespace vn::soundops
 {
 namespace
 {
-// Filter type numbers, in the order of the "f1_typ" / "f2_typ" choices.
-constexpr int filterOff = 0, lowPass12 = 1, lowPass24 = 2, bandPass = 3, highPass = 4, notch = 5, ladder = 6,
-              comb = 7, formant = 8;
-
-std::vector<float> range (int first, int last)
+/** Every entry of a choice list of `count` entries. */
+std::vector<float> everyChoice (int count)
 {
     std::vector<float> out;
-    for (int i = first; i <= last; ++i)
+    for (int i = 0; i < count; ++i)
         out.push_back ((float) i);
+    return out;
+}
+
+std::vector<float> filterTypes (std::initializer_list<FilterType> types)
+{
+    std::vector<float> out;
+    for (auto type : types)
+        out.push_back (choiceValue (type));
     return out;
 }
 
 Card chamberCard (const juce::String& p, float levelLo, float levelHi)
 {
     return { Rule::choice (p + "tab", randomTables()), Rule::uniform (p + "pos", 0.0f, 1.0f),
-             Rule::choice (p + "vrid", range (0, 4)),           Rule::uniform (p + "vridm", 0.0f, 0.6f),
+             Rule::choice (p + "vrid", everyChoice (osc::numWarpModes)),           Rule::uniform (p + "vridm", 0.0f, 0.6f),
              Rule::uniform (p + "niva", levelLo, levelHi),      Rule::choice (p + "okt", { -1, 0, 0, 1 }),
              Rule::choice (p + "semi", { 0, 0, 0, 7, 12, -12, 5 }), Rule::uniform (p + "fin", -10.0f, 10.0f),
              Rule::choice (p + "uni", { 1, 1, 2, 3, 5 }),       Rule::uniform (p + "det", 0.05f, 0.4f),
@@ -42,7 +54,7 @@ Card envelopeCard (const juce::String& p, bool loop)
 
 Card lfoCard (const juce::String& p)
 {
-    return { Rule::choice (p + "form", range (0, 6)), Rule::choice (p + "synk", range (0, 14)),
+    return { Rule::choice (p + "form", everyChoice (numLfoShapes)), Rule::choice (p + "synk", everyChoice (numLfoSyncs)),
              Rule::uniform (p + "hast", 0.05f, 8.0f), Rule::choice (p + "om", { 0, 1 }) };
 }
 
@@ -51,7 +63,7 @@ Card stepCard()
     Card card;
     for (int s = 1; s <= numSteps; ++s)
         card.push_back (Rule::uniform ("steg_" + juce::String (s), -1.0f, 1.0f));
-    card.push_back (Rule::choice ("steg_takt", range (0, 5)));
+    card.push_back (Rule::choice ("steg_takt", everyChoice (numStepRates)));
     card.push_back (Rule::choice ("steg_len", { 4, 8, 12, 16 }));
     card.push_back (Rule::uniform ("steg_glid", 0.0f, 0.6f));
     return card;
@@ -65,19 +77,21 @@ constexpr float chamberAudible = 0.3f, noiseAudible = 0.1f;
 const std::map<juce::String, Card>& cards()
 {
     using R = Rule;
+    using F = FilterType;
     static const std::map<juce::String, Card> table {
         { "a", chamberCard ("a_", 0.55f, 0.9f) },
         { "b", chamberCard ("b_", 0.2f, 0.75f) },
         { "nav", { R::choice ("nav_kvot", { 0.5f, 1, 1.5f, 2, 3, 4 }), R::uniform ("nav_a", 0.0f, 0.4f), R::uniform ("nav_b", 0.0f, 0.4f),
                    R::uniform ("b_till_a", 0.0f, 0.3f) } },
         { "brus", { R::uniform ("brus", 0.0f, 0.2f), R::uniform ("brusfarg", 0.2f, 1.0f) } },
-        { "driv", { R::choice ("driv_typ", range (0, 4)), R::uniform ("driv", 0.0f, 0.5f) } },
+        { "driv", { R::choice ("driv_typ", everyChoice (numDriveShapes)), R::uniform ("driv", 0.0f, 0.5f) } },
         // Low-pass kinds (or none) keep the fundamental; the cutoff follows the type drawn.
-        { "f1", { R::choice ("f1_typ", { filterOff, lowPass12, lowPass24, lowPass24, ladder }), R::cutoff ("f1_frek", 0),
-                  R::uniform ("f1_res", 0.0f, 0.6f), R::uniform ("f1_env", -0.15f, 0.5f), R::uniform ("f1_key", 0.2f, 0.8f) } },
-        { "f2", { R::choice ("f2_typ", { filterOff, filterOff, lowPass12, lowPass24, notch, ladder }), R::cutoff ("f2_frek", 1),
-                  R::uniform ("f2_res", 0.0f, 0.5f), R::uniform ("f2_env", -0.15f, 0.4f), R::uniform ("f2_key", 0.2f, 0.8f),
-                  R::choice ("rutt", { 0, 1 }) } },
+        { "f1", { R::choice ("f1_typ", filterTypes ({ F::off, F::lowPass12, F::lowPass24, F::lowPass24, F::ladder })),
+                  R::cutoff ("f1_frek", 0), R::uniform ("f1_res", 0.0f, 0.6f), R::uniform ("f1_env", -0.15f, 0.5f),
+                  R::uniform ("f1_key", 0.2f, 0.8f) } },
+        { "f2", { R::choice ("f2_typ", filterTypes ({ F::off, F::off, F::lowPass12, F::lowPass24, F::notch, F::ladder })),
+                  R::cutoff ("f2_frek", 1), R::uniform ("f2_res", 0.0f, 0.5f), R::uniform ("f2_env", -0.15f, 0.4f),
+                  R::uniform ("f2_key", 0.2f, 0.8f), R::choice ("rutt", everyChoice (numFilterRoutings)) } },
         { "amp", { R::uniform ("amp_a", 0.0005f, 0.25f), R::uniform ("amp_d", 0.1f, 2.0f), R::uniform ("amp_s", 0.5f, 1.0f),
                    R::uniform ("amp_r", 0.05f, 1.5f) } },
         { "e2", envelopeCard ("e2", false) },
@@ -87,7 +101,7 @@ const std::map<juce::String, Card>& cards()
         { "steg", stepCard() },
         { slotsSection, {} },
         { "chorus", { R::uniform ("ch_hast", 0.1f, 0.7f), R::uniform ("ch_djup", 0.1f, 0.8f), R::uniform ("ch_mix", 0.0f, 0.5f) } },
-        { "delay", { R::choice ("dl_tid", range (0, 6)), R::choice ("dl_pingpong", { 0, 1 }), R::uniform ("dl_aterk", 0.0f, 0.6f),
+        { "delay", { R::choice ("dl_tid", everyChoice (numDelayTimes)), R::choice ("dl_pingpong", { 0, 1 }), R::uniform ("dl_aterk", 0.0f, 0.6f),
                      R::uniform ("dl_ton", 0.2f, 0.9f), R::uniform ("dl_mix", 0.0f, 0.35f) } },
         { "reverb", { R::uniform ("rv_storlek", 0.2f, 0.9f), R::uniform ("rv_damp", 0.1f, 0.8f), R::uniform ("rv_mix", 0.0f, 0.4f) } },
     };
@@ -98,18 +112,23 @@ const std::map<juce::String, Card>& cards()
 // 262 Hz (frek 0.37) and its harmonics above.
 Range cutoffRange (int filter, int type) noexcept
 {
-    switch (type)
+    // Low-pass kinds (and a number outside the list) stay in the open half; the second filter
+    // opens further still. From 1.26 kHz up the first harmonics of a middle C pass, even of the
+    // bright tables.
+    const Range lowPass = filter == 0 ? Range { 0.6f, 0.95f } : Range { 0.65f, 1.0f };
+    switch ((FilterType) type)
     {
-        case bandPass: return { 0.3f, 0.55f };  // centre 160 .. 890 Hz, around the low harmonics
-        case highPass: return { 0.0f, 0.35f };  // 20 .. 220 Hz, below the fundamental
-        case notch: return { 0.45f, 1.0f };     // 450 Hz .. 20 kHz, a notch above the fundamental
-        case comb: return { 0.25f, 0.8f };      // the comb passes its input; its tuning 110 Hz .. 5 kHz
-        case formant: return { 0.4f, 0.6f };    // vowels around "i": first formant near 300 Hz
-        case filterOff: case lowPass12: case lowPass24: case ladder: default:
-            // Low-pass kinds stay in the open half; the second filter opens further still.
-            // From 1.26 kHz up the first harmonics of a middle C pass, even of the bright tables.
-            return filter == 0 ? Range { 0.6f, 0.95f } : Range { 0.65f, 1.0f };
+        case FilterType::bandPass: return { 0.3f, 0.55f };  // centre 160 .. 890 Hz, around the low harmonics
+        case FilterType::highPass: return { 0.0f, 0.35f };  // 20 .. 220 Hz, below the fundamental
+        case FilterType::notch: return { 0.45f, 1.0f };     // 450 Hz .. 20 kHz, a notch above the fundamental
+        case FilterType::comb: return { 0.25f, 0.8f };      // the comb passes its input; its tuning 110 Hz .. 5 kHz
+        case FilterType::formant: return { 0.4f, 0.6f };    // vowels around "i": first formant near 300 Hz
+        case FilterType::off:
+        case FilterType::lowPass12:
+        case FilterType::lowPass24:
+        case FilterType::ladder: return lowPass;
     }
+    return lowPass;
 }
 
 juce::String filterTypeId (int filter) { return fid (filter, "typ"); }
@@ -149,18 +168,22 @@ Needs Needs::ofMacroRoutes (const Draft& sound)
         if (! isMacroSource ((int) sound.get (mid (s, "kalla"))) || sound.get (mid (s, "mangd")) == 0.0f)
             continue;
         const float amount = sound.get (mid (s, "mangd"));
-        switch ((int) sound.get (mid (s, "mal")))
+        // The first entry after "AV" of each list is the lowest value that is on.
+        switch ((modDst::Destination) (int) sound.get (mid (s, "mal")))
         {
             case modDst::aPosition: room ("a_pos", amount); break;
             case modDst::bPosition: room ("b_pos", amount); break;
-            case modDst::f1Cutoff: case modDst::f1Res: need ("f1_typ", lowPass12); break;
-            case modDst::f2Cutoff: case modDst::f2Res: need ("f2_typ", lowPass12); break;
-            case modDst::aWarp: need ("a_vrid", 1); break;
-            case modDst::bWarp: need ("b_vrid", 1); break;
-            case modDst::drive: need ("driv_typ", 1); break;
+            case modDst::f1Cutoff: case modDst::f1Res: need ("f1_typ", choiceValue (FilterType::lowPass12)); break;
+            case modDst::f2Cutoff: case modDst::f2Res: need ("f2_typ", choiceValue (FilterType::lowPass12)); break;
+            case modDst::aWarp: need ("a_vrid", choiceValue (osc::warpBend)); break;
+            case modDst::bWarp: need ("b_vrid", choiceValue (osc::warpBend)); break;
+            case modDst::drive: need ("driv_typ", choiceValue (DriveShape::tube)); break;
             case modDst::unisonWidth: need ("a_uni", 2); break;
             case modDst::hubAmount: case modDst::hubRatio: need ("nav_a", hubDepth); break;
-            default: break; // levels, pitch, pan, volume, noise and the effects act by themselves
+            // Levels, pitch, pan, volume, noise and the effects act by themselves.
+            case modDst::none: case modDst::aPitch: case modDst::aLevel: case modDst::bPitch: case modDst::bLevel:
+            case modDst::bToA: case modDst::noise: case modDst::pan: case modDst::volume: case modDst::lfo1Rate:
+            case modDst::lfo2Rate: case modDst::pitch: case modDst::chorus: case modDst::delay: case modDst::reverb: break;
         }
     }
     return needs;
@@ -196,13 +219,12 @@ const std::vector<float>& randomTables()
 {
     // Measured on a held middle C through the low-pass at the lowest cutoff a randomise draws:
     // these two fall 30 dB and more below the others over most of their positions.
-    constexpr int noiseComb = 12, chaos = 20;
     static const std::vector<float> list = []
     {
         std::vector<float> out;
-        for (int t = 0; t < numTables; ++t)
-            if (t != noiseComb && t != chaos)
-                out.push_back ((float) t);
+        for (const auto& table : wavetableChoices)
+            if (table.value != Wavetable::noiseComb && table.value != Wavetable::chaos)
+                out.push_back (choiceValue (table.value));
         return out;
     }();
     return list;

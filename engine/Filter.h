@@ -2,6 +2,9 @@
 
 #include "engine/Ring.h"
 #include "engine/Svf.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
+#include "engine/choices/FilterType.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,40 +21,6 @@ inline float saturate (float u) noexcept
     const float u2 = u * u;
     return u * (27.0f + u2) / (27.0f + 9.0f * u2);
 }
-
-/** Filter types, in the order of the "f1_typ" / "f2_typ" choice list. */
-enum class FilterType : int32_t
-{
-    off,      // "AV"
-    lowPass12, // "LP 12"
-    lowPass24, // "LP 24": two sections
-    bandPass, // "BP"
-    highPass, // "HP"
-    notch,    // "NOTCH"
-    ladder,   // "STEGE"
-    comb,     // "KAM"
-    formant   // "FORMANT"
-};
-constexpr int numFilterTypes = 9;
-
-/** How the two voice filters are connected, in the order of the "rutt" choice list. */
-enum class FilterRouting : int32_t
-{
-    series,  // "SERIE": filter 1 into filter 2
-    parallel // "PARALLELL": both hear the voice, outputs averaged
-};
-constexpr int numFilterRoutings = 2;
-
-/** Drive shapes, in the order of the "driv_typ" choice list. */
-enum class DriveShape : int32_t
-{
-    off,    // "AV"
-    tube,   // "RÖR"
-    fold,   // "VIK"
-    crush,  // "KROSS"
-    rectify // "LIKRIKT"
-};
-constexpr int numDriveShapes = 5;
 
 /** Cutoff in Hz of a cutoff knob position (0..1): 20 Hz to 20 kHz, three decades. */
 inline float cutoffKnobHz (float knob) noexcept { return 20.0f * std::pow (1000.0f, knob); }

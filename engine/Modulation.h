@@ -3,6 +3,7 @@
 #include "core/Params.h"
 #include "engine/ModRouting.h"
 #include "engine/Voice.h"
+#include "engine/choices/LfoShape.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,19 +42,6 @@ namespace envLaw
     constexpr float sustainReached = 0.0005f;
     constexpr float releaseEnd = 0.0001f;
 } // namespace envLaw
-
-/** LFO shapes, in the order of the "form" choice list (lfoShapeNames()). */
-enum class LfoShape : int32_t
-{
-    sine,
-    triangle,
-    sawUp,
-    sawDown,
-    square,
-    sampleAndHold,
-    smoothRandom
-};
-constexpr int numLfoShapes = 7;
 
 /** Advances an envelope by dt seconds (laws in envLaw). Attack rises up to 1; decay and release
     approach the sustain level / 0 exponentially; sustain follows `s` at once. With p.loop the

@@ -95,14 +95,13 @@ bool positionsForWarp (const Chamber& c, const Osc* osc, int done, int len, Posi
 {
     switch ((WarpMode) c.warpMode)
     {
-        case warpOff: positions<W, warpOff> (c, osc, done, len, p); break;
-        case warpBend: positions<W, warpBend> (c, osc, done, len, p); break;
-        case warpMirror: positions<W, warpMirror> (c, osc, done, len, p); break;
-        case warpSync: positions<W, warpSync> (c, osc, done, len, p); break;
-        case warpQuantise: positions<W, warpQuantise> (c, osc, done, len, p); break;
-        default: return false; // the cache keeps the mode in its list
+        case warpOff: positions<W, warpOff> (c, osc, done, len, p); return true;
+        case warpBend: positions<W, warpBend> (c, osc, done, len, p); return true;
+        case warpMirror: positions<W, warpMirror> (c, osc, done, len, p); return true;
+        case warpSync: positions<W, warpSync> (c, osc, done, len, p); return true;
+        case warpQuantise: positions<W, warpQuantise> (c, osc, done, len, p); return true;
     }
-    return true;
+    return false; // the cache keeps the mode in its list
 }
 
 /** a + (b - a) x t */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/choices/WarpMode.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -7,17 +9,6 @@
 // and the editor's wavetable view draws.
 namespace vn::osc
 {
-/** Warp modes of a chamber, in the order of the "vrid" choice list (warpModeNames()). */
-enum WarpMode : int32_t
-{
-    warpOff = 0,
-    warpBend,
-    warpMirror,
-    warpSync,
-    warpQuantise
-};
-constexpr int numWarpModes = 5;
-
 /** floor for values well inside the int32 range, branch-free (vectorises). */
 inline float floorSmall (float x) noexcept
 {

@@ -21,15 +21,24 @@ int controlSliceLength (float hostRate) noexcept
 
 bool isGlobalSource (const Params& p, int source) noexcept
 {
-    switch (source)
+    switch ((modSrc::Source) source)
     {
         case modSrc::lfo1: return ! p.lfo[0].om;
         case modSrc::lfo2: return ! p.lfo[1].om;
         case modSrc::steps:
         case modSrc::modWheel:
-        case modSrc::pressure: return true;
-        default: return source >= modSrc::macro1 && source < numModSources;
+        case modSrc::pressure:
+        case modSrc::macro1: case modSrc::macro2: case modSrc::macro3: case modSrc::macro4:
+        case modSrc::macro5: case modSrc::macro6: case modSrc::macro7: case modSrc::macro8: return true;
+        case modSrc::none:
+        case modSrc::env2:
+        case modSrc::env3:
+        case modSrc::velocity:
+        case modSrc::key:
+        case modSrc::random:
+        case modSrc::ampEnv: return false;
     }
+    return false; // a number outside the list
 }
 
 void effectMixSums (const Params& p, const float* sources, float* sums) noexcept

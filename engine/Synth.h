@@ -29,7 +29,10 @@
 //     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
 //     host gets the left channel at 0.7 in step 1's file).
 //
-// Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h.
+// Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h. Every choice
+// parameter's list (its enum, choice texts and count) is one header in engine/choices/; switches
+// over those enums list every entry and have no default, so the compiler names each switch that
+// a new entry must reach.
 
 #include "core/Params.h"
 #include "engine/ControlGrid.h"

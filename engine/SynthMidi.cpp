@@ -1,5 +1,5 @@
 #include "engine/Synth.h"
-#include "engine/VoiceMode.h"
+#include "engine/choices/VoiceMode.h"
 
 #include <algorithm>
 

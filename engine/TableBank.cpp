@@ -22,13 +22,6 @@ namespace vn
 {
 namespace
 {
-// UTF-8 names, the same texts as the table choice of the parameters.
-const char* const tableNames[TableBank::numTables] = {
-    "VINDRA", "S\xc3\x85GBLAD", "PULS", "SINUSVIK", "FORMANT", "ORGEL", "SKRAMMEL", "SYNK",
-    "FM 2", "FM 3", "VASS", "GLAS", "BRUSKAM", "TRAPPA", "SPEKTRUM", "R\xc3\x96ST",
-    "ST\xc3\x85L", "OKTAV", "V\xc3\x85GVIK", "HALVSINUS", "KAOS", "TRIANGELPULS", "SYRA", "MOLN"
-};
-
 constexpr int spectrumSize = 2048;                        // forward transform size, one cycle
 constexpr int samplesPerTable = TableBank::numFrames * TableBank::frameSize;
 constexpr float levelZeroPeak = 0.9f;
@@ -184,7 +177,7 @@ void TableBank::buildTable (int t)
 {
     Builder builder;
     auto& table = tables[t];
-    table.name = tableNames[t];
+    table.name = wavetableChoices[t].text;
     table.data.reserve ((size_t) samplesPerTable);
     prefault (table.data.data(), sizeof (float) * (size_t) samplesPerTable);
     table.data.assign ((size_t) samplesPerTable, 0.0f);

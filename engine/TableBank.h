@@ -1,18 +1,20 @@
 #pragma once
 
+#include "engine/choices/Wavetable.h"
+
 #include <memory>
 #include <vector>
 
 namespace vn
 {
-/** The 24 wavetables x 64 frames x 10 band-limited levels, built once and shared read-only.
+/** The wavetables (Wavetable) x 64 frames x 10 band-limited levels, built once and shared read-only.
 
     Sample n of level k of frame f of table t is tables[t].data[tables[t].offset[f][k] + n].
     Level k holds one cycle of levelLength (k) samples with harmonics 1 to 512 >> k only.
 */
 struct TableBank
 {
-    static constexpr int numTables = 24;
+    static constexpr int numTables = numWavetables;
     static constexpr int numFrames = 64;
     static constexpr int numLevels = 10;
     static constexpr int frameSize = 4288;

@@ -327,41 +327,49 @@ void trianglePulse (float x, float* y)
 //==============================================================================
 bool isTimeDomainTable (int table) noexcept
 {
-    switch (table)
+    using T = Wavetable;
+    switch ((T) table)
     {
-        case 3: case 7: case 8: case 9: case 13: case 18: case 19: case 20: case 21: return true;
-        default: return false;
+        case T::sineWarp: case T::hardSync: case T::fm2: case T::fm3: case T::staircase: case T::waveFold:
+        case T::halfSine: case T::chaos: case T::trianglePulse:
+            return true;
+        case T::vindra: case T::sawBlade: case T::pulse: case T::formant: case T::organ: case T::clatter:
+        case T::sharp: case T::glass: case T::noiseComb: case T::spectrum: case T::voice: case T::steel:
+        case T::octave: case T::acid: case T::cloud:
+            return false;
     }
+    return false;
 }
 
 void genFrame (int table, float x, float* time, Harmonics& harmonics, qs::Rng& rng)
 {
-    switch (std::clamp (table, 0, 23))
+    using T = Wavetable;
+    switch ((T) std::clamp (table, 0, numWavetables - 1))
     {
-        case 0:  vindra (x, harmonics); break;
-        case 1:  sawBlade (x, harmonics); break;
-        case 2:  pulse (x, harmonics); break;
-        case 3:  sineWarp (x, time); break;
-        case 4:  formant (x, 70.0f, harmonics); break;
-        case 5:  organ (x, harmonics); break;
-        case 6:  clatter (x, harmonics); break;
-        case 7:  hardSync (x, time); break;
-        case 8:  phaseMod (8.0f * x, 2.0f, time); break;
-        case 9:  phaseMod (6.0f * x, 3.0f, time); break;
-        case 10: sharp (x, harmonics); break;
-        case 11: glass (x, harmonics); break;
-        case 12: noiseComb (x, harmonics); break;
-        case 13: staircase (x, time); break;
-        case 14: spectrum (x, harmonics); break;
-        case 15: voice (x, harmonics, rng); break;
-        case 16: steel (x, harmonics); break;
-        case 17: octave (x, harmonics); break;
-        case 18: waveFold (x, time); break;
-        case 19: halfSine (x, time); break;
-        case 20: chaos (x, time); break;
-        case 21: trianglePulse (x, time); break;
-        case 22: acid (x, harmonics); break;
-        default: cloud (x, harmonics); break;
+        case T::vindra: vindra (x, harmonics); break;
+        case T::sawBlade: sawBlade (x, harmonics); break;
+        case T::pulse: pulse (x, harmonics); break;
+        case T::sineWarp: sineWarp (x, time); break;
+        case T::formant: formant (x, 70.0f, harmonics); break;
+        case T::organ: organ (x, harmonics); break;
+        case T::clatter: clatter (x, harmonics); break;
+        case T::hardSync: hardSync (x, time); break;
+        case T::fm2: phaseMod (8.0f * x, 2.0f, time); break;
+        case T::fm3: phaseMod (6.0f * x, 3.0f, time); break;
+        case T::sharp: sharp (x, harmonics); break;
+        case T::glass: glass (x, harmonics); break;
+        case T::noiseComb: noiseComb (x, harmonics); break;
+        case T::staircase: staircase (x, time); break;
+        case T::spectrum: spectrum (x, harmonics); break;
+        case T::voice: voice (x, harmonics, rng); break;
+        case T::steel: steel (x, harmonics); break;
+        case T::octave: octave (x, harmonics); break;
+        case T::waveFold: waveFold (x, time); break;
+        case T::halfSine: halfSine (x, time); break;
+        case T::chaos: chaos (x, time); break;
+        case T::trianglePulse: trianglePulse (x, time); break;
+        case T::acid: acid (x, harmonics); break;
+        case T::cloud: cloud (x, harmonics); break;
     }
 }
 } // namespace vn

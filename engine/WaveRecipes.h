@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Rng.h"
+#include "engine/choices/Wavetable.h"
 
 namespace vn
 {
@@ -16,10 +17,12 @@ struct Harmonics
 /** Samples in the one-cycle buffer that time-domain recipes fill (sample i at t = i / 2048). */
 constexpr int recipeCycleLength = 2048;
 
-/** True for the tables whose recipe draws one cycle in time rather than a set of harmonics. */
+/** True for the tables (a Wavetable number) whose recipe draws one cycle in time rather than a set
+    of harmonics. */
 bool isTimeDomainTable (int table) noexcept;
 
-/** Writes frame x (0..1) of a table into the zeroed `time` cycle (time-domain tables) or the zeroed
-    `harmonics` (the others). Only table 15 draws from `rng`; tables above 22 use the last recipe. */
+/** Writes frame x (0..1) of a table (a Wavetable number, clamped to the list) into the zeroed
+    `time` cycle (time-domain tables) or the zeroed `harmonics` (the others). Only the "RÖST" table
+    draws from `rng`. */
 void genFrame (int table, float x, float* time, Harmonics& harmonics, qs::Rng& rng);
 } // namespace vn

@@ -59,8 +59,8 @@ void PB::macro (int k, const char* utf8Name, int dst, float amt, float knob)
     set ("makro" + juce::String (k), knob);
 }
 
-void PB::osc (int chamber, float tab, float pos, float niva, float okt, float semi, float fin,
-              float uni, float det, float sprid, float vrid, float vridm)
+void PB::osc (int chamber, Wavetable tab, float pos, float niva, float okt, float semi, float fin,
+              float uni, float det, float sprid, osc::WarpMode vrid, float vridm)
 {
     set (oid (chamber, "tab"), tab);
     set (oid (chamber, "pos"), pos);
@@ -75,17 +75,17 @@ void PB::osc (int chamber, float tab, float pos, float niva, float okt, float se
     set (oid (chamber, "vridm"), vridm);
 }
 
-void PB::chamberA (float tab, float pos, float niva, float uni, float det, float sprid, float vrid, float vridm)
+void PB::chamberA (Wavetable tab, float pos, float niva, float uni, float det, float sprid, osc::WarpMode vrid, float vridm)
 {
     osc (0, tab, pos, niva, 0.0f, 0.0f, 0.0f, uni, det, sprid, vrid, vridm);
 }
 
-void PB::chamberB (float tab, float pos, float niva, float okt, float semi, float fin, float uni, float det, float sprid)
+void PB::chamberB (Wavetable tab, float pos, float niva, float okt, float semi, float fin, float uni, float det, float sprid)
 {
-    osc (1, tab, pos, niva, okt, semi, fin, uni, det, sprid, 0.0f, 0.0f);
+    osc (1, tab, pos, niva, okt, semi, fin, uni, det, sprid, osc::warpOff, 0.0f);
 }
 
-void PB::filt (int filter, float typ, float frek, float res, float env, float key)
+void PB::filt (int filter, FilterType typ, float frek, float res, float env, float key)
 {
     set (fid (filter, "typ"), typ);
     set (fid (filter, "frek"), frek);
@@ -103,7 +103,7 @@ void PB::env (const char* prefix, float a, float d, float s, float r)
     set (p + "_r", r);
 }
 
-void PB::lfo (int which, float form, float hast, float synk, bool om)
+void PB::lfo (int which, LfoShape form, float hast, LfoSync synk, bool om)
 {
     const juce::String p (which == 0 ? "lfo1_" : "lfo2_");
     set (p + "form", form);
@@ -112,7 +112,7 @@ void PB::lfo (int which, float form, float hast, float synk, bool om)
     set (p + "om", om ? 1.0f : 0.0f);
 }
 
-void PB::fx (float chMix, float dlMix, float rvMix, float dlTid, float dlAterk, float rvStorlek)
+void PB::fx (float chMix, float dlMix, float rvMix, DelayTime dlTid, float dlAterk, float rvStorlek)
 {
     set ("ch_mix", chMix);
     set ("dl_mix", dlMix);
@@ -122,7 +122,7 @@ void PB::fx (float chMix, float dlMix, float rvMix, float dlTid, float dlAterk, 
     set ("rv_storlek", rvStorlek);
 }
 
-void PB::randomSteps (float len, float density, float takt)
+void PB::randomSteps (float len, float density, StepRate takt)
 {
     for (int i = 1; i <= numSteps; ++i)
     {
@@ -159,10 +159,15 @@ float PB::U (float lo, float hi) noexcept
     return scaleUnit (u(), lo, hi);
 }
 
-float PB::P (std::initializer_list<float> table) noexcept
+uint32_t PB::pickIndex (size_t tableSize) noexcept
 {
     const uint32_t x = draw();
-    return table.begin()[x % (uint32_t) table.size()];
+    return x % (uint32_t) tableSize;
+}
+
+float PB::P (std::initializer_list<float> table) noexcept
+{
+    return table.begin()[pickIndex (table.size())];
 }
 
 bool PB::C (float p) noexcept

@@ -2,9 +2,17 @@
 
 #include "Preset.h"
 #include "engine/Rng.h"
+#include "engine/choices/DelayTime.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/LfoShape.h"
+#include "engine/choices/LfoSync.h"
+#include "engine/choices/StepRate.h"
+#include "engine/choices/WarpMode.h"
+#include "engine/choices/Wavetable.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 namespace vn::presetgen
 {
@@ -18,7 +26,8 @@ float scaleUnit (float u, float lo, float hi) noexcept;
     and carries the program's own random generator.
 
     Every draw advances the generator once. Recipes keep each drawn value in a named local before
-    using it, so the draw order never depends on the compiler's argument evaluation order. */
+    using it, so the draw order never depends on the compiler's argument evaluation order. Choices
+    are written and drawn by their enumerators (engine/choices/). */
 struct PB
 {
     Preset current;
@@ -31,23 +40,32 @@ struct PB
 
     // Writers
     void set (const juce::String& id, float v);
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    void set (const juce::String& id, Choice choice) { set (id, choiceValue (choice)); }
     void slot (int src, int dst, float amt);
     void macro (int k, const char* utf8Name, int dst, float amt, float knob = 0.0f);
-    void osc (int chamber, float tab, float pos, float niva, float okt, float semi, float fin,
-              float uni, float det, float sprid, float vrid, float vridm);
-    void chamberA (float tab, float pos, float niva, float uni, float det, float sprid, float vrid, float vridm);
-    void chamberB (float tab, float pos, float niva, float okt, float semi, float fin, float uni, float det, float sprid);
-    void filt (int filter, float typ, float frek, float res, float env, float key);
+    void osc (int chamber, Wavetable tab, float pos, float niva, float okt, float semi, float fin,
+              float uni, float det, float sprid, osc::WarpMode vrid, float vridm);
+    void chamberA (Wavetable tab, float pos, float niva, float uni, float det, float sprid, osc::WarpMode vrid, float vridm);
+    void chamberB (Wavetable tab, float pos, float niva, float okt, float semi, float fin, float uni, float det, float sprid);
+    void filt (int filter, FilterType typ, float frek, float res, float env, float key);
     void env (const char* prefix, float a, float d, float s, float r);
-    void lfo (int which, float form, float hast, float synk, bool om);
-    void fx (float chMix, float dlMix, float rvMix, float dlTid, float dlAterk, float rvStorlek);
-    void randomSteps (float len, float density, float takt);
+    void lfo (int which, LfoShape form, float hast, LfoSync synk, bool om);
+    void fx (float chMix, float dlMix, float rvMix, DelayTime dlTid, float dlAterk, float rvStorlek);
+    void randomSteps (float len, float density, StepRate takt);
 
     // Draws
     uint32_t draw() noexcept;
     float u() noexcept;
     float U (float lo, float hi) noexcept;
     float P (std::initializer_list<float> table) noexcept;
+    /** P over the entries of a choice list: the same single draw. */
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    Choice P (std::initializer_list<Choice> table) noexcept { return table.begin()[pickIndex (table.size())]; }
     bool C (float p) noexcept;
+
+private:
+    /** One draw, taken modulo the table size. */
+    uint32_t pickIndex (size_t tableSize) noexcept;
 };
 } // namespace vn::presetgen

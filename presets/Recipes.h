@@ -2,6 +2,9 @@
 
 #include "PresetBuilder.h"
 #include "engine/ModRouting.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterRouting.h"
+#include "engine/choices/VoiceMode.h"
 
 // One function per category. Each runs on a freshly reset and seeded builder and takes its draws
 // strictly in the order written: every drawn value lands in a named local before it is used.

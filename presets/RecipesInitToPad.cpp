@@ -7,15 +7,15 @@ namespace vn::presetgen
 {
 void recipeInit (PB& pb)
 {
-    pb.chamberA (1, 0, 0.8f, 1, 0.25f, 0.6f, 0, 0);
-    pb.filt (0, 2, 0.75f, 0.1f, 0, 0.5f);
+    pb.chamberA (Wavetable::sawBlade, 0, 0.8f, 1, 0.25f, 0.6f, osc::warpOff, 0);
+    pb.filt (0, FilterType::lowPass24, 0.75f, 0.1f, 0, 0.5f);
     pb.macro (1, "FILTER", modDst::f1Cutoff, 0.6f);
 }
 
 // BAS and SUB open with the same five steps.
 static void bassOpening (PB& pb)
 {
-    const float rostlage = pb.P ({ 0, 1, 2, 2 });
+    const auto rostlage = pb.P ({ VoiceMode::poly, VoiceMode::mono, VoiceMode::legato, VoiceMode::legato });
     pb.set ("rostlage", rostlage);
     const float glid = pb.U (0.0f, 0.12f);
     pb.set ("glid", glid);
@@ -34,9 +34,10 @@ void recipeBas (PB& pb)
     bassOpening (pb);
 
     {
-        const float tab = pb.P ({ 1, 1, 2, 22, 10, 17, 16, 0 });
+        const auto tab = pb.P ({ Wavetable::sawBlade, Wavetable::sawBlade, Wavetable::pulse, Wavetable::acid,
+                                 Wavetable::sharp, Wavetable::octave, Wavetable::steel, Wavetable::vindra });
         const float vridm = pb.U (0.1f, 0.5f);
-        const float vrid = pb.C (0.25f) ? 1.0f : 0.0f;
+        const auto vrid = pb.C (0.25f) ? osc::warpBend : osc::warpOff;
         const float det = pb.U (0.05f, 0.18f);
         const float uni = pb.C (0.3f) ? 2.0f : 1.0f;
         const float pos = pb.U (0.0f, 0.6f);
@@ -44,13 +45,14 @@ void recipeBas (PB& pb)
     }
     {
         const float niva = pb.U (0.3f, 0.6f);
-        pb.chamberB (17, 0, niva, -1, 0, 0, 1, 0.25f, 0.6f);
+        pb.chamberB (Wavetable::octave, 0, niva, -1, 0, 0, 1, 0.25f, 0.6f);
     }
     {
         const float env = pb.U (0.25f, 0.6f);
         const float res = pb.U (0.1f, 0.45f);
         const float frek = pb.U (0.32f, 0.52f);
-        const float typ = pb.P ({ 2, 2, 6, 1 });
+        const auto typ = pb.P ({ FilterType::lowPass24, FilterType::lowPass24, FilterType::ladder,
+                                 FilterType::lowPass12 });
         pb.filt (0, typ, frek, res, env, 0.4f);
     }
     {
@@ -59,7 +61,7 @@ void recipeBas (PB& pb)
         pb.env ("e2", 0.001f, d, s, 0.1f);
     }
 
-    const float drivTyp = pb.P ({ 1, 1, 2, 3 });
+    const auto drivTyp = pb.P ({ DriveShape::tube, DriveShape::tube, DriveShape::fold, DriveShape::crush });
     pb.set ("driv_typ", drivTyp);
     const float driv = pb.U (0.15f, 0.5f);
     pb.set ("driv", driv);
@@ -74,7 +76,7 @@ void recipeBas (PB& pb)
     pb.macro (8, "RUM", modDst::reverb, 0.3f);
 
     pb.slot (modSrc::velocity, modDst::f1Cutoff, 0.2f);
-    pb.lfo (0, 3, 2, 7, false);
+    pb.lfo (0, LfoShape::sawDown, 2, LfoSync::quarter, false);
 }
 
 void recipeSub (PB& pb)
@@ -83,17 +85,17 @@ void recipeSub (PB& pb)
 
     {
         const float pos = pb.U (0.0f, 0.25f);
-        const float tab = pb.P ({ 17, 3, 19 });
-        pb.chamberA (tab, pos, 0.85f, 1, 0.25f, 0.6f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::octave, Wavetable::sineWarp, Wavetable::halfSine });
+        pb.chamberA (tab, pos, 0.85f, 1, 0.25f, 0.6f, osc::warpOff, 0);
     }
     {
         const float env = pb.U (0.0f, 0.2f);
         const float frek = pb.U (0.45f, 0.6f);
-        pb.filt (0, 1, frek, 0.05f, env, 0.3f);
+        pb.filt (0, FilterType::lowPass12, frek, 0.05f, env, 0.3f);
     }
     pb.env ("e2", 0.001f, 0.12f, 0, 0.1f);
 
-    pb.set ("driv_typ", 1);
+    pb.set ("driv_typ", DriveShape::tube);
     const float driv = pb.U (0.05f, 0.3f);
     pb.set ("driv", driv);
 
@@ -103,12 +105,12 @@ void recipeSub (PB& pb)
     pb.macro (4, "BÖJ", modDst::aWarp, 0.6f);
 
     // Overrides the chamber writer's 0: every SUB program plays with warp mode 1.
-    pb.set ("a_vrid", 1);
+    pb.set ("a_vrid", osc::warpBend);
 }
 
 void recipeSyra (PB& pb)
 {
-    pb.set ("rostlage", 2);
+    pb.set ("rostlage", VoiceMode::legato);
     const float glid = pb.U (0.08f, 0.2f);
     pb.set ("glid", glid);
     pb.set ("master", -4);
@@ -117,14 +119,14 @@ void recipeSyra (PB& pb)
         // One draw decides whether the position is fixed; only the other branch draws again.
         const float w = pb.u();
         const float pos = 0.4f > w ? 1.0f : pb.U (0.0f, 0.4f);
-        const float tab = pb.C (0.5f) ? 22.0f : 1.0f;
-        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, 0, 0);
+        const auto tab = pb.C (0.5f) ? Wavetable::acid : Wavetable::sawBlade;
+        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, osc::warpOff, 0);
     }
     {
         const float env = pb.U (0.45f, 0.75f);
         const float res = pb.U (0.72f, 0.9f);
         const float frek = pb.U (0.28f, 0.42f);
-        pb.filt (0, 6, frek, res, env, 0.5f);
+        pb.filt (0, FilterType::ladder, frek, res, env, 0.5f);
     }
     pb.env ("amp", 0.002f, 0.3f, 0.85f, 0.06f);
     {
@@ -132,7 +134,7 @@ void recipeSyra (PB& pb)
         pb.env ("e2", 0.001f, d, 0, 0.1f);
     }
 
-    const float drivTyp = pb.P ({ 1, 1, 2 });
+    const auto drivTyp = pb.P ({ DriveShape::tube, DriveShape::tube, DriveShape::fold });
     pb.set ("driv_typ", drivTyp);
     const float driv = pb.U (0.25f, 0.55f);
     pb.set ("driv", driv);
@@ -142,7 +144,7 @@ void recipeSyra (PB& pb)
 
     if (pb.C (0.5f))
     {
-        pb.randomSteps (16, 0.4f, 2);
+        pb.randomSteps (16, 0.4f, StepRate::sixteenth);
         const float stepAmount = pb.U (0.15f, 0.35f);
         pb.slot (modSrc::steps, modDst::f1Cutoff, stepAmount);
     }
@@ -158,12 +160,12 @@ void recipeSyra (PB& pb)
     pb.macro (8, "SKRIK", modDst::f1Res, 0.15f);
 
     const float dlMix = pb.U (0.0f, 0.15f);
-    pb.fx (0, dlMix, 0.05f, 2, 0.45f, 0.6f);
+    pb.fx (0, dlMix, 0.05f, DelayTime::dottedEighth, 0.45f, 0.6f);
 }
 
 void recipeLead (PB& pb)
 {
-    const float rostlage = pb.P ({ 0, 2, 2 });
+    const auto rostlage = pb.P ({ VoiceMode::poly, VoiceMode::legato, VoiceMode::legato });
     pb.set ("rostlage", rostlage);
     const float glid = pb.U (0.0f, 0.15f);
     pb.set ("glid", glid);
@@ -172,10 +174,11 @@ void recipeLead (PB& pb)
     const float uni = pb.P ({ 3, 5, 7 });
     {
         const float vridm = pb.U (0.1f, 0.5f);
-        const float vrid = pb.P ({ 0, 0, 3, 1 });
+        const auto vrid = pb.P ({ osc::warpOff, osc::warpOff, osc::warpSync, osc::warpBend });
         const float det = pb.U (0.15f, 0.4f);
         const float pos = pb.U (0.1f, 0.7f);
-        const float tab = pb.P ({ 0, 1, 14, 7, 10, 6 });
+        const auto tab = pb.P ({ Wavetable::vindra, Wavetable::sawBlade, Wavetable::spectrum, Wavetable::hardSync,
+                                 Wavetable::sharp, Wavetable::clatter });
         pb.chamberA (tab, pos, 0.75f, uni, det, 0.8f, vrid, vridm);
     }
     {
@@ -184,14 +187,14 @@ void recipeLead (PB& pb)
         const float okt = pb.P ({ 0, 1, -1 });
         const float niva = pb.U (0.3f, 0.6f);
         const float pos = pb.U (0.0f, 0.6f);
-        const float tab = pb.P ({ 1, 2, 10, 18 });
+        const auto tab = pb.P ({ Wavetable::sawBlade, Wavetable::pulse, Wavetable::sharp, Wavetable::waveFold });
         pb.chamberB (tab, pos, niva, okt, semi, fin, 3, 0.2f, 0.7f);
     }
     {
         const float env = pb.U (0.1f, 0.4f);
         const float res = pb.U (0.15f, 0.4f);
         const float frek = pb.U (0.55f, 0.75f);
-        pb.filt (0, 2, frek, res, env, 0.5f);
+        pb.filt (0, FilterType::lowPass24, frek, res, env, 0.5f);
     }
     {
         const float r = pb.U (0.2f, 0.5f);
@@ -203,11 +206,11 @@ void recipeLead (PB& pb)
     }
 
     const float lfo1Rate = pb.U (0.2f, 1.5f);
-    pb.lfo (0, 0, lfo1Rate, 0, false);
+    pb.lfo (0, LfoShape::sine, lfo1Rate, LfoSync::free, false);
     const float lfo1Amount = pb.U (0.05f, 0.2f);
     pb.slot (modSrc::lfo1, modDst::aPosition, lfo1Amount);
     pb.slot (modSrc::modWheel, modDst::aPitch, 0);
-    pb.lfo (1, 1, 5.5f, 0, true);
+    pb.lfo (1, LfoShape::triangle, 5.5f, LfoSync::free, true);
     pb.slot (modSrc::modWheel, modDst::pitch, 0.02f);
 
     pb.macro (1, "FILTER", modDst::f1Cutoff, 0.5f);
@@ -225,7 +228,7 @@ void recipeLead (PB& pb)
     pb.macro (7, "DELAY", modDst::delay, 0.4f);
     pb.macro (8, "RUM", modDst::reverb, 0.4f);
 
-    const float tid = pb.P ({ 2, 3, 6 });
+    const auto tid = pb.P ({ DelayTime::dottedEighth, DelayTime::quarter, DelayTime::quarterTriplet });
     const float rv = pb.U (0.1f, 0.25f);
     const float dl = pb.U (0.1f, 0.3f);
     const float ch = pb.U (0.0f, 0.3f);
@@ -234,27 +237,29 @@ void recipeLead (PB& pb)
 
 void recipeStab (PB& pb)
 {
-    pb.set ("rostlage", 0);
+    pb.set ("rostlage", VoiceMode::poly);
     pb.set ("master", -6);
 
     const float uni = pb.P ({ 1, 3 });
     {
         const float pos = pb.U (0.0f, 0.6f);
-        const float tab = pb.P ({ 10, 5, 2, 1, 16, 4 });
-        pb.chamberA (tab, pos, 0.75f, uni, 0.15f, 0.5f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::sharp, Wavetable::organ, Wavetable::pulse, Wavetable::sawBlade,
+                                 Wavetable::steel, Wavetable::formant });
+        pb.chamberA (tab, pos, 0.75f, uni, 0.15f, 0.5f, osc::warpOff, 0);
     }
     {
         const float semi = pb.P ({ 0, 7, 12, 3 });
         const float niva = pb.U (0.2f, 0.5f);
         const float pos = pb.U (0.0f, 0.5f);
-        const float tab = pb.P ({ 5, 1, 11 });
+        const auto tab = pb.P ({ Wavetable::organ, Wavetable::sawBlade, Wavetable::glass });
         pb.chamberB (tab, pos, niva, 0, semi, 0, 1, 0.25f, 0.6f);
     }
     {
         const float env = pb.U (0.3f, 0.6f);
         const float res = pb.U (0.2f, 0.6f);
         const float frek = pb.U (0.35f, 0.55f);
-        const float typ = pb.P ({ 2, 1, 3, 6 });
+        const auto typ = pb.P ({ FilterType::lowPass24, FilterType::lowPass12, FilterType::bandPass,
+                                 FilterType::ladder });
         pb.filt (0, typ, frek, res, env, 0.5f);
     }
     {
@@ -278,7 +283,8 @@ void recipeStab (PB& pb)
 
     {
         const float aterk = pb.U (0.4f, 0.65f);
-        const float tid = pb.P ({ 2, 2, 4, 1 });
+        const auto tid = pb.P ({ DelayTime::dottedEighth, DelayTime::dottedEighth, DelayTime::dottedQuarter,
+                                 DelayTime::eighth });
         const float rv = pb.U (0.2f, 0.4f);
         const float dl = pb.U (0.2f, 0.4f);
         const float ch = pb.U (0.1f, 0.4f);
@@ -297,8 +303,9 @@ void recipePad (PB& pb)
     const float uni = pb.P ({ 5, 7 });
     {
         const float pos = pb.U (0.1f, 0.6f);
-        const float tab = pb.P ({ 23, 4, 11, 0, 14, 15 });
-        pb.chamberA (tab, pos, 0.7f, uni, det, 0.95f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::cloud, Wavetable::formant, Wavetable::glass, Wavetable::vindra,
+                                 Wavetable::spectrum, Wavetable::voice });
+        pb.chamberA (tab, pos, 0.7f, uni, det, 0.95f, osc::warpOff, 0);
     }
     {
         const float fin = pb.U (-6.0f, 6.0f);
@@ -306,14 +313,14 @@ void recipePad (PB& pb)
         const float okt = pb.P ({ 0, 1, -1 });
         const float niva = pb.U (0.3f, 0.6f);
         const float pos = pb.U (0.0f, 0.7f);
-        const float tab = pb.P ({ 23, 5, 0, 12 });
+        const auto tab = pb.P ({ Wavetable::cloud, Wavetable::organ, Wavetable::vindra, Wavetable::noiseComb });
         pb.chamberB (tab, pos, niva, okt, semi, fin, 5, 0.3f, 0.9f);
     }
     {
         const float env = pb.U (0.05f, 0.25f);
         const float res = pb.U (0.05f, 0.25f);
         const float frek = pb.U (0.5f, 0.68f);
-        pb.filt (0, 2, frek, res, env, 0.5f);
+        pb.filt (0, FilterType::lowPass24, frek, res, env, 0.5f);
     }
     {
         const float r = pb.U (1.5f, 4.0f);
@@ -326,9 +333,9 @@ void recipePad (PB& pb)
     }
 
     const float lfo1Rate = pb.U (0.05f, 0.25f);
-    pb.lfo (0, 0, lfo1Rate, 0, false);
+    pb.lfo (0, LfoShape::sine, lfo1Rate, LfoSync::free, false);
     const float lfo2Rate = pb.U (0.1f, 0.4f);
-    pb.lfo (1, 6, lfo2Rate, 0, false);
+    pb.lfo (1, LfoShape::smoothRandom, lfo2Rate, LfoSync::free, false);
 
     const float lfo1Amount = pb.U (0.15f, 0.35f);
     pb.slot (modSrc::lfo1, modDst::aPosition, lfo1Amount);
@@ -349,6 +356,6 @@ void recipePad (PB& pb)
     const float rv = pb.U (0.35f, 0.6f);
     const float dl = pb.U (0.0f, 0.2f);
     const float ch = pb.U (0.3f, 0.6f);
-    pb.fx (ch, dl, rv, 4, 0.5f, st);
+    pb.fx (ch, dl, rv, DelayTime::dottedQuarter, 0.5f, st);
 }
 } // namespace vn::presetgen

@@ -12,20 +12,21 @@ void recipePlock (PB& pb)
     const float uni = pb.P ({ 1, 2 });
     {
         const float pos = pb.U (0.1f, 0.6f);
-        const float tab = pb.P ({ 11, 8, 1, 9, 2 });
-        pb.chamberA (tab, pos, 0.8f, uni, 0.1f, 0.5f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::glass, Wavetable::fm2, Wavetable::sawBlade, Wavetable::fm3,
+                                 Wavetable::pulse });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.1f, 0.5f, osc::warpOff, 0);
     }
     {
         const float niva = pb.U (0.0f, 0.4f);
         const float pos = pb.U (0.0f, 0.5f);
-        const float tab = pb.P ({ 11, 17 });
+        const auto tab = pb.P ({ Wavetable::glass, Wavetable::octave });
         pb.chamberB (tab, pos, niva, 1, 0, 0, 1, 0.25f, 0.6f);
     }
     {
         const float env = pb.U (0.45f, 0.75f);
         const float res = pb.U (0.1f, 0.4f);
         const float frek = pb.U (0.3f, 0.5f);
-        pb.filt (0, 2, frek, res, env, 0.5f);
+        pb.filt (0, FilterType::lowPass24, frek, res, env, 0.5f);
     }
     {
         const float r = pb.U (0.15f, 0.4f);
@@ -48,7 +49,7 @@ void recipePlock (PB& pb)
     const float navKvot = pb.P ({ 2, 3, 4 });
     pb.set ("nav_kvot", navKvot);
 
-    const float tid = pb.P ({ 2, 5 });
+    const auto tid = pb.P ({ DelayTime::dottedEighth, DelayTime::eighthTriplet });
     const float rv = pb.U (0.15f, 0.3f);
     const float dl = pb.U (0.15f, 0.35f);
     pb.fx (0.1f, dl, rv, tid, 0.45f, 0.6f);
@@ -60,14 +61,14 @@ void recipeKlang (PB& pb)
 
     {
         const float pos = pb.U (0.1f, 0.5f);
-        const float tab = pb.P ({ 8, 9, 11, 3 });
-        pb.chamberA (tab, pos, 0.75f, 1, 0.25f, 0.6f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::fm2, Wavetable::fm3, Wavetable::glass, Wavetable::sineWarp });
+        pb.chamberA (tab, pos, 0.75f, 1, 0.25f, 0.6f, osc::warpOff, 0);
     }
     {
         const float okt = pb.P ({ 1, 2 });
         const float niva = pb.U (0.2f, 0.5f);
         const float pos = pb.U (0.0f, 0.3f);
-        const float tab = pb.P ({ 11, 17, 3 });
+        const auto tab = pb.P ({ Wavetable::glass, Wavetable::octave, Wavetable::sineWarp });
         pb.chamberB (tab, pos, niva, okt, 0, 0, 1, 0.25f, 0.6f);
     }
 
@@ -79,7 +80,7 @@ void recipeKlang (PB& pb)
     {
         const float env = pb.U (0.0f, 0.3f);
         const float frek = pb.U (0.6f, 0.85f);
-        pb.filt (0, 1, frek, 0.1f, env, 0.5f);
+        pb.filt (0, FilterType::lowPass12, frek, 0.1f, env, 0.5f);
     }
     {
         const float r = pb.U (0.6f, 1.5f);
@@ -103,7 +104,7 @@ void recipeKlang (PB& pb)
     const float rv = pb.U (0.2f, 0.4f);
     const float dl = pb.U (0.0f, 0.2f);
     const float ch = pb.U (0.1f, 0.4f);
-    pb.fx (ch, dl, rv, 3, 0.4f, 0.75f);
+    pb.fx (ch, dl, rv, DelayTime::quarter, 0.4f, 0.75f);
 }
 
 void recipeAtmo (PB& pb)
@@ -114,14 +115,15 @@ void recipeAtmo (PB& pb)
     const float uni = pb.P ({ 3, 5, 7 });
     {
         const float pos = pb.U (0.0f, 1.0f);
-        const float tab = pb.P ({ 12, 23, 20, 6, 15 });
-        pb.chamberA (tab, pos, 0.65f, uni, det, 1, 0, 0);
+        const auto tab = pb.P ({ Wavetable::noiseComb, Wavetable::cloud, Wavetable::chaos, Wavetable::clatter,
+                                 Wavetable::voice });
+        pb.chamberA (tab, pos, 0.65f, uni, det, 1, osc::warpOff, 0);
     }
     {
         const float okt = pb.P ({ -1, 0, 1 });
         const float niva = pb.U (0.2f, 0.5f);
         const float pos = pb.U (0.0f, 1.0f);
-        const float tab = pb.P ({ 23, 12, 3 });
+        const auto tab = pb.P ({ Wavetable::cloud, Wavetable::noiseComb, Wavetable::sineWarp });
         pb.chamberB (tab, pos, niva, okt, 0, 0, 1, 0.25f, 0.6f);
     }
 
@@ -134,16 +136,16 @@ void recipeAtmo (PB& pb)
         const float env = pb.U (-0.2f, 0.3f);
         const float res = pb.U (0.3f, 0.7f);
         const float frek = pb.U (0.3f, 0.7f);
-        const float typ = pb.P ({ 7, 8, 3, 2 });
+        const auto typ = pb.P ({ FilterType::comb, FilterType::formant, FilterType::bandPass, FilterType::lowPass24 });
         pb.filt (0, typ, frek, res, env, 0.5f);
     }
     {
         const float frek = pb.U (0.1f, 0.8f);
-        const float typ = pb.P ({ 0, 1, 4 });
+        const auto typ = pb.P ({ FilterType::off, FilterType::lowPass12, FilterType::highPass });
         pb.filt (1, typ, frek, 0.1f, 0, 0.5f);
     }
 
-    const float rutt = pb.P ({ 0, 1 });
+    const auto rutt = pb.P ({ FilterRouting::series, FilterRouting::parallel });
     pb.set ("rutt", rutt);
 
     {
@@ -159,11 +161,11 @@ void recipeAtmo (PB& pb)
     }
 
     const float lfo1Rate = pb.U (0.05f, 0.3f);
-    pb.lfo (0, 6, lfo1Rate, 0, true);
+    pb.lfo (0, LfoShape::smoothRandom, lfo1Rate, LfoSync::free, true);
     {
-        const float synk = pb.P ({ 0, 5, 7 });
+        const auto synk = pb.P ({ LfoSync::free, LfoSync::eighth, LfoSync::quarter });
         const float hast = pb.U (0.5f, 4.0f);
-        pb.lfo (1, 5, hast, synk, false);
+        pb.lfo (1, LfoShape::sampleAndHold, hast, synk, false);
     }
 
     const float lfo1Amount = pb.U (0.2f, 0.5f);
@@ -181,7 +183,7 @@ void recipeAtmo (PB& pb)
     pb.macro (5, "KAOS", modDst::aWarp, 0.6f);
 
     // Overrides the chamber writer's 0 with a drawn warp mode.
-    const float vrid = pb.P ({ 4, 2, 1 });
+    const auto vrid = pb.P ({ osc::warpQuantise, osc::warpMirror, osc::warpBend });
     pb.set ("a_vrid", vrid);
 
     pb.macro (6, "EKO", modDst::delay, 0.5f);
@@ -190,7 +192,7 @@ void recipeAtmo (PB& pb)
 
     const float st = pb.U (0.8f, 1.0f);
     const float aterk = pb.U (0.5f, 0.75f);
-    const float tid = pb.P ({ 3, 4 });
+    const auto tid = pb.P ({ DelayTime::quarter, DelayTime::dottedQuarter });
     const float rv = pb.U (0.45f, 0.75f);
     const float dl = pb.U (0.1f, 0.35f);
     const float ch = pb.U (0.2f, 0.6f);
@@ -200,30 +202,31 @@ void recipeAtmo (PB& pb)
 void recipeSekvens (PB& pb)
 {
     pb.set ("master", -6);
-    const float rostlage = pb.P ({ 0, 1 });
+    const auto rostlage = pb.P ({ VoiceMode::poly, VoiceMode::mono });
     pb.set ("rostlage", rostlage);
 
     const float uni = pb.P ({ 1, 3 });
     {
         const float pos = pb.U (0.0f, 0.6f);
-        const float tab = pb.P ({ 1, 22, 0, 14, 7, 2 });
-        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::sawBlade, Wavetable::acid, Wavetable::vindra, Wavetable::spectrum,
+                                 Wavetable::hardSync, Wavetable::pulse });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, osc::warpOff, 0);
     }
     {
         const float niva = pb.U (0.2f, 0.5f);
-        const float tab = pb.P ({ 17, 1, 2 });
+        const auto tab = pb.P ({ Wavetable::octave, Wavetable::sawBlade, Wavetable::pulse });
         pb.chamberB (tab, 0, niva, -1, 0, 0, 1, 0.25f, 0.6f);
     }
     {
         const float env = pb.U (0.1f, 0.4f);
         const float res = pb.U (0.3f, 0.7f);
         const float frek = pb.U (0.3f, 0.5f);
-        const float typ = pb.P ({ 2, 6, 3 });
+        const auto typ = pb.P ({ FilterType::lowPass24, FilterType::ladder, FilterType::bandPass });
         pb.filt (0, typ, frek, res, env, 0.5f);
     }
     pb.env ("amp", 0.002f, 0.5f, 0.9f, 0.15f);
     {
-        const float takt = pb.P ({ 2, 2, 4, 0 });
+        const auto takt = pb.P ({ StepRate::sixteenth, StepRate::sixteenth, StepRate::eighth, StepRate::thirtySecond });
         const float dens = pb.U (0.3f, 0.6f);
         const float len = pb.P ({ 16, 16, 12, 8, 7 });
         pb.randomSteps (len, dens, takt);
@@ -234,12 +237,12 @@ void recipeSekvens (PB& pb)
     const float stepPos = pb.U (0.0f, 0.3f);
     pb.slot (modSrc::steps, modDst::aPosition, stepPos);
 
-    const float synk = pb.P ({ 9, 11, 12 });
-    pb.lfo (0, 1, 1, synk, false);
+    const auto synk = pb.P ({ LfoSync::half, LfoSync::oneBar, LfoSync::twoBars });
+    pb.lfo (0, LfoShape::triangle, 1, synk, false);
     const float lfo1Amount = pb.U (0.05f, 0.2f);
     pb.slot (modSrc::lfo1, modDst::f1Res, lfo1Amount);
 
-    pb.lfo (1, 3, 2, 5, false);
+    pb.lfo (1, LfoShape::sawDown, 2, LfoSync::eighth, false);
     const float lfo2Amount = pb.U (-0.5f, -0.2f);
     pb.slot (modSrc::lfo2, modDst::volume, lfo2Amount);
 
@@ -253,7 +256,7 @@ void recipeSekvens (PB& pb)
     pb.macro (7, "RUM", modDst::reverb, 0.4f);
     pb.macro (8, "RESONANS", modDst::f1Res, 0.3f);
 
-    const float tid = pb.P ({ 2, 5 });
+    const auto tid = pb.P ({ DelayTime::dottedEighth, DelayTime::eighthTriplet });
     const float rv = pb.U (0.05f, 0.2f);
     const float dl = pb.U (0.1f, 0.3f);
     pb.fx (0, dl, rv, tid, 0.45f, 0.6f);
@@ -265,8 +268,9 @@ void recipePerk (PB& pb)
 
     {
         const float pos = pb.U (0.0f, 0.5f);
-        const float tab = pb.P ({ 3, 17, 6, 11, 18 });
-        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::sineWarp, Wavetable::octave, Wavetable::clatter, Wavetable::glass,
+                                 Wavetable::waveFold });
+        pb.chamberA (tab, pos, 0.8f, 1, 0.25f, 0.6f, osc::warpOff, 0);
     }
 
     const float brus = pb.U (0.0f, 0.6f);
@@ -278,7 +282,7 @@ void recipePerk (PB& pb)
         const float env = pb.U (0.2f, 0.6f);
         const float res = pb.U (0.2f, 0.6f);
         const float frek = pb.U (0.3f, 0.7f);
-        const float typ = pb.P ({ 3, 2, 7, 8 });
+        const auto typ = pb.P ({ FilterType::bandPass, FilterType::lowPass24, FilterType::comb, FilterType::formant });
         pb.filt (0, typ, frek, res, env, 0.5f);
     }
     {
@@ -306,7 +310,7 @@ void recipePerk (PB& pb)
 
     const float rv = pb.U (0.0f, 0.3f);
     const float dl = pb.U (0.0f, 0.2f);
-    pb.fx (0, dl, rv, 1, 0.4f, 0.4f);
+    pb.fx (0, dl, rv, DelayTime::eighth, 0.4f, 0.4f);
 }
 
 void recipeFx (PB& pb)
@@ -318,8 +322,9 @@ void recipeFx (PB& pb)
         const float det = pb.U (0.3f, 0.8f);
         const float uni = pb.P ({ 3, 5, 7 });
         const float pos = pb.U (0.0f, 1.0f);
-        const float tab = pb.P ({ 7, 12, 20, 13, 6 });
-        pb.chamberA (tab, pos, 0.7f, uni, det, 1, 3, vridm);
+        const auto tab = pb.P ({ Wavetable::hardSync, Wavetable::noiseComb, Wavetable::chaos, Wavetable::staircase,
+                                 Wavetable::clatter });
+        pb.chamberA (tab, pos, 0.7f, uni, det, 1, osc::warpSync, vridm);
     }
 
     const float brus = pb.U (0.1f, 0.5f);
@@ -328,7 +333,7 @@ void recipeFx (PB& pb)
     {
         const float res = pb.U (0.4f, 0.8f);
         const float frek = pb.U (0.2f, 0.6f);
-        const float typ = pb.P ({ 3, 7, 4, 2 });
+        const auto typ = pb.P ({ FilterType::bandPass, FilterType::comb, FilterType::highPass, FilterType::lowPass24 });
         pb.filt (0, typ, frek, res, 0, 0.5f);
     }
     {
@@ -351,9 +356,9 @@ void recipeFx (PB& pb)
         pb.slot (modSrc::env3, modDst::aWarp, 0.8f);
     }
     {
-        const float synk = pb.P ({ 0, 3 });
+        const auto synk = pb.P ({ LfoSync::free, LfoSync::sixteenth });
         const float hast = pb.U (4.0f, 16.0f);
-        pb.lfo (0, 5, hast, synk, true);
+        pb.lfo (0, LfoShape::sampleAndHold, hast, synk, true);
     }
     pb.slot (modSrc::lfo1, modDst::pan, 0.7f);
 
@@ -364,7 +369,7 @@ void recipeFx (PB& pb)
 
     const float rv = pb.U (0.4f, 0.8f);
     const float dl = pb.U (0.2f, 0.5f);
-    pb.fx (0.3f, dl, rv, 3, 0.6f, 0.95f);
+    pb.fx (0.3f, dl, rv, DelayTime::quarter, 0.6f, 0.95f);
 }
 
 void recipeRost (PB& pb)
@@ -374,27 +379,27 @@ void recipeRost (PB& pb)
     const float uni = pb.P ({ 1, 3 });
     {
         const float pos = pb.U (0.0f, 1.0f);
-        const float tab = pb.P ({ 15, 4 });
-        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, 0, 0);
+        const auto tab = pb.P ({ Wavetable::voice, Wavetable::formant });
+        pb.chamberA (tab, pos, 0.8f, uni, 0.2f, 0.6f, osc::warpOff, 0);
     }
     {
         const float niva = pb.U (0.1f, 0.35f);
-        pb.chamberB (1, 0, niva, 0, 0, 0, 1, 0.25f, 0.6f);
+        pb.chamberB (Wavetable::sawBlade, 0, niva, 0, 0, 0, 1, 0.25f, 0.6f);
     }
     {
         const float res = pb.U (0.3f, 0.7f);
         const float frek = pb.U (0.2f, 0.8f);
-        pb.filt (0, 8, frek, res, 0, 0);
+        pb.filt (0, FilterType::formant, frek, res, 0, 0);
     }
-    pb.filt (1, 1, 0.8f, 0.1f, 0, 0.5f);
+    pb.filt (1, FilterType::lowPass12, 0.8f, 0.1f, 0, 0.5f);
     {
         const float a = pb.U (0.005f, 0.2f);
         pb.env ("amp", a, 0.5f, 0.8f, 0.3f);
     }
     {
-        const float synk = pb.P ({ 0, 5, 7, 9 });
+        const auto synk = pb.P ({ LfoSync::free, LfoSync::eighth, LfoSync::quarter, LfoSync::half });
         const float hast = pb.U (0.3f, 3.0f);
-        const float form = pb.P ({ 0, 6, 1 });
+        const auto form = pb.P ({ LfoShape::sine, LfoShape::smoothRandom, LfoShape::triangle });
         pb.lfo (0, form, hast, synk, false);
     }
 
@@ -411,6 +416,6 @@ void recipeRost (PB& pb)
     const float rv = pb.U (0.2f, 0.4f);
     const float dl = pb.U (0.1f, 0.3f);
     const float ch = pb.U (0.2f, 0.5f);
-    pb.fx (ch, dl, rv, 2, 0.4f, 0.7f);
+    pb.fx (ch, dl, rv, DelayTime::dottedEighth, 0.4f, 0.7f);
 }
 } // namespace vn::presetgen

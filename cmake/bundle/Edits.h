@@ -12,9 +12,9 @@
 
 namespace bundle
 {
-/** dsp.ttl: parameter atom types and units in place of port properties, the plug-in as a
-    doap:Project with its licence, a description and a one-line comment, no empty maintainer
-    e-mail, MIDI events declared on the atom output. */
+/** dsp.ttl: parameter atom types and units in place of port properties, scale points at the
+    plain values they stand for, the plug-in as a doap:Project with its licence, a description
+    and a one-line comment, no empty maintainer e-mail, MIDI events declared on the atom output. */
 void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>& types);
 
 /** ui.ttl: only extension data in lv2:extensionData, only features in lv2:optionalFeature. */

@@ -21,25 +21,51 @@ void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>&
 {
     Lines out;
     std::string parameter; // id of the parameter block being read, empty outside one
-    size_t typed = 0;
+    const HostType* type = nullptr; // its host type
+    size_t typed = 0, pointsSet = 0, pointsExpected = 0, withPoints = 0, maximaMended = 0;
+    size_t point = 0; // the next scale point of the block
     bool project = false, described = false, midiOut = false, atomOutput = false;
 
     for (size_t i = 0; i < dsp.size(); ++i)
     {
         const std::string& line = dsp[i];
         if (startsWith (line, "plug:") && i + 1 < dsp.size() && dsp[i + 1] == "\ta lv2:Parameter ;")
+        {
             parameter = line.substr (5);
+            const auto found = types.find (parameter);
+            expect (found != types.end(), "parameter " + parameter + " unknown to the processor");
+            type = &found->second;
+            point = 0;
+            pointsExpected += type->scalePoints.size();
+            withPoints += type->scalePoints.empty() ? 0 : 1;
+        }
         else if (line.empty())
             parameter.clear();
 
         if (! parameter.empty() && line == "\trdfs:range atom:Float ;")
         {
-            const auto type = types.find (parameter);
-            expect (type != types.end(), "parameter " + parameter + " unknown to the processor");
-            out.push_back ("\trdfs:range " + type->second.range + " ;");
-            if (! type->second.unit.empty())
-                out.push_back ("\tunits:unit " + type->second.unit + " ;");
+            out.push_back ("\trdfs:range " + type->range + " ;");
+            if (! type->unit.empty())
+                out.push_back ("\tunits:unit " + type->unit + " ;");
             ++typed;
+            continue;
+        }
+        // Before its scale points the framework ends the maximum with a stray tab.
+        if (! parameter.empty() && startsWith (line, "\tlv2:maximum ") && line.size() > 3
+            && line.compare (line.size() - 3, 3, "\t ;") == 0)
+        {
+            out.push_back (line.substr (0, line.size() - 3) + " ;");
+            ++maximaMended;
+            continue;
+        }
+        // A scale point's value is written normalised; hosts send the plain value it stands for.
+        if (! parameter.empty() && startsWith (line, "\t\trdf:value "))
+        {
+            expect (point < type->scalePoints.size(), "scale point " + std::to_string (point) + " of " + parameter);
+            const auto& expected = type->scalePoints[point++];
+            expect (out.back() == "\t\trdfs:label \"" + expected.label + "\" ;", "scale point " + expected.label + " of " + parameter);
+            out.push_back ("\t\trdf:value " + std::to_string (expected.value) + " ;");
+            ++pointsSet;
             continue;
         }
         // Port properties belong to ports; for parameters the atom type above tells hosts
@@ -80,6 +106,8 @@ void finishPluginDescription (Lines& dsp, const std::map<std::string, HostType>&
     }
 
     expect (typed == types.size(), "typed " + std::to_string (typed) + " of " + std::to_string (types.size()) + " parameters");
+    expect (pointsSet == pointsExpected, "set " + std::to_string (pointsSet) + " of " + std::to_string (pointsExpected) + " scale points");
+    expect (maximaMended == withPoints, "mended " + std::to_string (maximaMended) + " of " + std::to_string (withPoints) + " maxima before scale points");
     expect (project, "plug-in class line");
     expect (described, "plug-in description line");
     expect (midiOut, "atom output port without MIDI events");

@@ -1,6 +1,6 @@
-// Finishes the bundle description the framework writes at build time (after the scale points
-// are fixed): typed parameters with units, a description that validates, and the factory
-// presets in their own file, each in the bank of its category.
+// Finishes the bundle description the framework writes at build time: typed parameters with
+// units and plain-valued scale points, a description that validates, and the factory presets in
+// their own file, each in the bank of its category.
 //
 // usage: finish_bundle <bundle folder> <plug-in URI>
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -278,4 +279,27 @@ TEST (Bundle, ChoiceScalePointsArePlainValues)
     }
     for (auto* n : { scalePoint, label, value })
         lilv_node_free (n);
+}
+
+// Every statement part ends with one blank before its ';', ',' or '.': the generator leaves a tab
+// there after the maximum of each parameter with scale points, which strict readers reject and
+// which shows in every diff of the bundle.
+TEST (Bundle, OneBlankBeforeEachStatementEnd)
+{
+    for (const char* file : { "dsp.ttl", "manifest.ttl", "presets.ttl", "ui.ttl" })
+    {
+        SCOPED_TRACE (file);
+        std::ifstream in (std::string (VINDRA_BUNDLE_DIR) + "/" + file);
+        ASSERT_TRUE (in);
+        int strays = 0;
+        for (std::string line; std::getline (in, line);)
+        {
+            if (line.size() < 3 || std::string (";.,").find (line.back()) == std::string::npos)
+                continue;
+            const bool oneBlank = line[line.size() - 2] == ' ' && ! std::isspace ((unsigned char) line[line.size() - 3]);
+            if (! oneBlank && ++strays <= 3)
+                ADD_FAILURE() << "stray whitespace: \"" << line << "\"";
+        }
+        EXPECT_EQ (strays, 0);
+    }
 }

@@ -104,9 +104,9 @@ cd expectedResponse (Type type, double f, double cutoff, double res, double rate
                           + 0.7 * svfResponse (f, vowelFrequency (cutoff, 1), fq, rate).bp
                           + 0.45 * svfResponse (f, vowelFrequency (cutoff, 2), fq, rate).bp);
         }
-        case off:
-        default: return 1.0;
+        case off: return 1.0;
     }
+    return 1.0;
 }
 
 /** Complex gain of a rendered sine: one second to settle, then a projection over one second
@@ -577,9 +577,9 @@ float referenceDrive (vn::DriveShape shape, float a, float y)
             return std::round (referenceSaturate (y * (2.0f * a + 1.0f)) * n) / n;
         }
         case vn::DriveShape::rectify: return y + (2.0f * std::abs (y) - 0.5f - y) * a;
-        case vn::DriveShape::off:
-        default: return y;
+        case vn::DriveShape::off: return y;
     }
+    return y;
 }
 
 float driveOne (vn::DriveShape shape, float amount, float y)

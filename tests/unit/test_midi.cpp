@@ -1,5 +1,5 @@
 #include "core/VindraProcessor.h"
-#include "engine/VoiceMode.h"
+#include "engine/choices/VoiceMode.h"
 #include "test_voice_support.h"
 
 #include <gtest/gtest.h>

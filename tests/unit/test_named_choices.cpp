@@ -4,11 +4,11 @@
 #include "engine/BeatTables.h"
 #include "engine/Modulation.h"
 #include "engine/PhaseWarp.h"
-#include "engine/VoiceMode.h"
+#include "engine/choices/VoiceMode.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <string>
 
 TEST (NamedChoices, EachEnumCoversItsChoiceListInOrder)
 {
@@ -29,9 +29,33 @@ TEST (NamedChoices, EachEnumCoversItsChoiceListInOrder)
     EXPECT_EQ (vn::voiceModeNames()[(int) vn::VoiceMode::mono], "MONO");
 }
 
-TEST (NamedChoices, BeatTablesHaveOneEntryPerChoice)
+// Each tempo-synced row's length is the one its text names: "1/n" is 4/n beats, "T" two thirds of
+// that, "." one and a half times, "n TAKT(ER)" n bars of four, "FRI" none.
+TEST (NamedChoices, EachNoteLengthMatchesItsText)
 {
-    EXPECT_EQ (vn::syncNames().size(), (int) std::size (vn::beatTables::sync));
-    EXPECT_EQ (vn::stepRateNames().size(), (int) std::size (vn::beatTables::step));
-    EXPECT_EQ (vn::delayTimeNames().size(), (int) std::size (vn::beatTables::delay));
+    auto beatsOf = [] (const std::string& text)
+    {
+        if (text == "FRI")
+            return 0.0;
+        if (text.find ("TAKT") != std::string::npos)
+            return 4.0 * std::stod (text);
+        double beats = 4.0 / std::stod (text.substr (2));
+        if (text.back() == 'T')
+            beats *= 2.0 / 3.0;
+        if (text.back() == '.')
+            beats *= 1.5;
+        return beats;
+    };
+    auto check = [&] (const char* what, const auto& rows, double (*lookup) (int))
+    {
+        int i = 0;
+        for (const auto& row : rows)
+        {
+            EXPECT_NEAR (row.beats, beatsOf (row.text), 1.0e-7) << what << " " << row.text;
+            EXPECT_EQ (lookup (i++), row.beats) << what << " " << row.text;
+        }
+    };
+    check ("sync", vn::lfoSyncChoices, vn::syncBeats);
+    check ("step", vn::stepRateChoices, vn::stepBeats);
+    check ("delay", vn::delayTimeChoices, vn::delayBeats);
 }

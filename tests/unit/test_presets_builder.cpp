@@ -126,7 +126,7 @@ TEST (PresetBuilder, RandomStepsRangesAndDrawCount)
 {
     PB pb;
     pb.reset (5, 0x12345678u);
-    pb.randomSteps (12, 0.4f, 2);
+    pb.randomSteps (12, 0.4f, vn::StepRate::sixteenth);
 
     PB counter;
     counter.reset (5, 0x12345678u);
