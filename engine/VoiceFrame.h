@@ -64,6 +64,7 @@ struct ChamberInputs
 struct ChamberState
 {
     osc::Chamber block;
+    float panL[osc::lanes] = {}, panR[osc::lanes] = {}; // block's gains without the level, for a level that ramps
     ChamberInputs inputs; // what the values below were worked out for
     float tunedPitch = -1.0e30f, tunedDetune = -1.0f, highest = 0.0f; // tuning of block.inc
     float setUpLevel = -1.0f, setUpPosition = -1.0f, setUpWarp = -1.0f; // inputs of the rest

@@ -148,6 +148,8 @@ namespace
             out.setUpLevel = level;
             for (int i = 0; i < n; ++i)
             {
+                out.panL[i] = pans.left[i];
+                out.panR[i] = pans.right[i];
                 b.gainL[i] = pans.left[i] * level;
                 b.gainR[i] = pans.right[i] * level;
             }
@@ -279,19 +281,16 @@ namespace
     /** One chamber over a piece of its cell, its level ramping from `levelFrom` to `level`, the one
         its gains hold: the oscillators at their pans alone into a scratch pair, then added at each
         sample's level. Unless the level moved, straight at the set-up's gains. */
-    void renderChamber (const osc::Chamber& c, const ChamberPans& pans, float levelFrom, float level, const double* start,
-                        const VoiceCell& cell, double* phases, const float* pm, int len, float* outL, float* outR,
-                        float* sum) noexcept
+    void renderChamber (const ChamberState& chamber, float levelFrom, float level, const double* start, const VoiceCell& cell,
+                        double* phases, const float* pm, int len, float* outL, float* outR, float* sum) noexcept
     {
+        const osc::Chamber& c = chamber.block;
         if (levelFrom == level)
             return osc::chamber (c, start, cell.done, phases, pm, len, outL, outR, sum);
 
         osc::Chamber unit = c;
-        for (int i = 0; i < c.n; ++i)
-        {
-            unit.gainL[i] = pans.left[i];
-            unit.gainR[i] = pans.right[i];
-        }
+        std::copy (chamber.panL, chamber.panL + osc::lanes, unit.gainL);
+        std::copy (chamber.panR, chamber.panR + osc::lanes, unit.gainR);
         alignas (32) float l[osc::subBlock], r[osc::subBlock];
         std::fill (l, l + len, 0.0f);
         std::fill (r, r + len, 0.0f);
@@ -307,7 +306,7 @@ namespace
     /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal, over the next
         len samples of the cell. Their levels and the phase-modulation depths ramp through the
         cell from the previous cell's values. */
-    void renderSources (VoiceWork& w, const ChunkConstants& chunk, int len) noexcept
+    void renderSources (VoiceWork& w, int len) noexcept
     {
         Voice& v = *w.voice;
         const VoiceCell& cell = w.cell;
@@ -336,7 +335,7 @@ namespace
             else
                 for (int i = 0; i < len; ++i)
                     pmB[i] = ramped (from.depthB, s.depthB, i) * hubWave[i];
-            renderChamber (b.block, *chunk.pans[1], from.levelB, s.levelB, cell.startB, cell, v.phaseB, pmB, len, sL, sR, sumB);
+            renderChamber (b, from.levelB, s.levelB, cell.startB, cell, v.phaseB, pmB, len, sL, sR, sumB);
             const auto count = (float) b.block.n;
             for (int i = 0; i < len; ++i)
                 sumB[i] /= count;
@@ -355,7 +354,7 @@ namespace
                 for (int i = 0; i < len; ++i)
                     pmA[i] = ramped (from.depthA, s.depthA, i) * hubWave[i]
                              + ramped (from.depthBA, s.depthBA, i) * (i == 0 ? v.lastB : sumB[i - 1]);
-            renderChamber (a.block, *chunk.pans[0], from.levelA, s.levelA, cell.startA, cell, v.phaseA, pmA, len, sL, sR, nullptr);
+            renderChamber (a, from.levelA, s.levelA, cell.startA, cell, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
 
@@ -612,7 +611,7 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
             return;
 
         for (int i = 0; i < n; ++i)
-            renderSources (*sounding[i], chunk, len);
+            renderSources (*sounding[i], len);
 
         filterVoices (*frame, sounding, n, chunk.routing, len);
 
