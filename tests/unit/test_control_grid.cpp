@@ -263,6 +263,9 @@ TEST_F (ControlGrid, GlobalModulationLeavesNoLineOfTheControlRate)
               p.chamber[1].niva = 0.6f;
               p.chamber[0].niva = 0.0f;
           } },
+        { "CHORUS", vn::modDst::chorus, 0.3f, [] (vn::Params& p) { p.ch_mix = 0.5f; } },
+        { "DELAY", vn::modDst::delay, 0.3f, [] (vn::Params& p) { p.dl_mix = 0.5f; } },
+        { "REVERB", vn::modDst::reverb, 0.3f, [] (vn::Params& p) { p.rv_mix = 0.5f; } },
         { "NAV MÄNGD", vn::modDst::hubAmount, 0.5f, [] (vn::Params& p) { p.nav_a = 0.2f; p.nav_kvot = 1.0f; }, 5, 100.0 },
         { "B → A", vn::modDst::bToA, 0.1f, [] (vn::Params& p)
           {
