@@ -32,11 +32,15 @@ void FxChain::prepare (float rate)
     limiter.prepare (rate);
 }
 
-float FxChain::process (const Params& p, const float* sums, double bpm,
+float FxChain::process (const Params& p, const MixSums& sums, double bpm,
                         const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    const auto mix = [sums] (float knob, int destination)
-    { return std::clamp (knob + (sums != nullptr ? sums[destination] : 0.0f), 0.0f, 1.0f); };
+    const auto mix = [&sums] (float knob, int destination)
+    {
+        const auto share = [knob, destination] (const float* s)
+        { return std::clamp (knob + (s != nullptr ? s[destination] : 0.0f), 0.0f, 1.0f); };
+        return dsp::Ramp { share (sums.from), share (sums.to), sums.done, sums.length };
+    };
     chorus.set (p, mix (p.ch_mix, modDst::chorus));
     delay.set (p, mix (p.dl_mix, modDst::delay), bpm);
     reverb.set (p, mix (p.rv_mix, modDst::reverb));

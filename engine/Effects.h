@@ -8,6 +8,17 @@
 
 namespace vn
 {
+/** The effect mixes' part of the global matrix over one control segment, indexed by modulation
+    destination (chorus, delay and reverb are read; null counts as all zero): the mixes ramp
+    from those of `from` (the previous segment's) to those of `to` over the segment's `length`
+    samples, of which a call begins `done` samples in. */
+struct MixSums
+{
+    const float* from = nullptr;
+    const float* to = nullptr;
+    int done = 0, length = 1;
+};
+
 /** The global effect chain at the host rate, in this order: chorus, tempo-synced delay with a tape
     stage in its feedback, eight-line reverb, width and master gain, and a 64-sample look-ahead
     limiter. One per engine; plain state, no allocation after prepare(). */
@@ -23,9 +34,15 @@ struct FxChain
     void prepare (float sampleRate);
 
     /** One chunk: reads inL/inR, writes outL and (when not null) outR; returns the chunk's output peak.
-        `sums` are the effect-mix sums of the global matrix, indexed by modulation destination
-        (chorus, delay and reverb are read); null counts as all zero. The outputs may alias the inputs. */
-    float process (const Params& p, const float* sums, double bpm,
+        The outputs may alias the inputs. */
+    float process (const Params& p, const MixSums& sums, double bpm,
                    const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** The same with mixes that hold through the chunk. */
+    float process (const Params& p, const float* sums, double bpm,
+                   const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+    {
+        return process (p, MixSums { sums, sums }, bpm, inL, inR, outL, outR, n);
+    }
 };
 } // namespace vn

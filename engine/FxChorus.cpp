@@ -22,7 +22,7 @@ void Chorus::reset() noexcept
     phase = 0.0f;
 }
 
-void Chorus::set (const Params& p, float chunkMix) noexcept
+void Chorus::set (const Params& p, dsp::Ramp chunkMix) noexcept
 {
     step = 2.0f * p.ch_hast / sampleRate;
     base = 0.012f * sampleRate;
@@ -30,10 +30,12 @@ void Chorus::set (const Params& p, float chunkMix) noexcept
     mix = chunkMix;
 }
 
-bool Chorus::isOn() const noexcept { return mix > mixOn; }
+bool Chorus::isOn() const noexcept { return mix.highest() > mixOn; }
 
 void Chorus::process (float* L, float* R, int n) noexcept
 {
+    const dsp::Ramp ramp = mix;
+    mix.done += n;
     if (! isOn())
         return;
 
@@ -50,8 +52,9 @@ void Chorus::process (float* L, float* R, int n) noexcept
         const float wetL = tap (ring[0], base + sn * depth);
         const float wetR = tap (ring[1], base + cs * depth);
 
-        L[i] = L[i] + ((wetL + L[i]) * 0.75f - L[i]) * mix;
-        R[i] = R[i] + ((wetR + R[i]) * 0.75f - R[i]) * mix;
+        const float share = ramp.moves() ? ramp.at (i) : ramp.to;
+        L[i] = L[i] + ((wetL + L[i]) * 0.75f - L[i]) * share;
+        R[i] = R[i] + ((wetR + R[i]) * 0.75f - R[i]) * share;
     }
 }
 } // namespace vn::fx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/DspMath.h"
 #include "engine/Ring.h"
 
 namespace vn::fx
@@ -20,8 +21,9 @@ struct Chorus
     /** Empties the lines and restarts the sweep. */
     void reset() noexcept;
 
-    /** Per chunk: rate, depth and the mix (0..1, modulation included). */
-    void set (const Params& p, float mix) noexcept;
+    /** Per chunk: rate, depth and the mix (0..1, modulation included), which ramps through the
+        samples processed until the next set. */
+    void set (const Params& p, dsp::Ramp mix) noexcept;
 
     bool isOn() const noexcept;
 
@@ -29,6 +31,7 @@ struct Chorus
     void process (float* L, float* R, int n) noexcept;
 
 private:
-    float step = 0.0f, base = 0.0f, depth = 0.0f, mix = 0.0f;
+    float step = 0.0f, base = 0.0f, depth = 0.0f;
+    dsp::Ramp mix;
 };
 } // namespace vn::fx

@@ -27,7 +27,7 @@ void Reverb::reset() noexcept
     }
 }
 
-void Reverb::set (const Params& p, float chunkMix) noexcept
+void Reverb::set (const Params& p, dsp::Ramp chunkMix) noexcept
 {
     mix = chunkMix;
     const float sr = sampleRate;
@@ -40,7 +40,9 @@ void Reverb::set (const Params& p, float chunkMix) noexcept
 
 void Reverb::process (float* L, float* R, int n) noexcept
 {
-    const bool mixUp = mix > mixOn;
+    const dsp::Ramp ramp = mix;
+    mix.done += n;
+    const bool mixUp = ramp.highest() > mixOn;
     const float preTime = 0.012f * sampleRate;
     const float fb = feedback;
     const float dc = dampCoef;
@@ -51,7 +53,7 @@ void Reverb::process (float* L, float* R, int n) noexcept
         if (! mixUp && tail <= 0)
             return;
 
-        push (predelay, (L[i] + R[i]) * 0.5f * mix);
+        push (predelay, (L[i] + R[i]) * 0.5f * (ramp.moves() ? ramp.at (i) : ramp.to));
         const float pre = tap (predelay, preTime);
 
         float d[numLines];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/DspMath.h"
 #include "engine/Ring.h"
 
 namespace vn::fx
@@ -25,14 +26,14 @@ struct Reverb
     void reset() noexcept;
 
     /** Per chunk: line lengths, feedback and damping from size and damping, and the mix (0..1,
-        modulation included). */
-    void set (const Params& p, float mix) noexcept;
+        modulation included), which ramps through the samples processed until the next set. */
+    void set (const Params& p, dsp::Ramp mix) noexcept;
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
 
 private:
-    float mix = 0.0f;
+    dsp::Ramp mix;
     float length[numLines] = {}; // samples
     float feedback = 0.0f;
     float dampCoef = 0.0f;

@@ -82,7 +82,7 @@ void TapeDelay::reset() noexcept
         f.clear();
 }
 
-void TapeDelay::set (const Params& p, float chunkMix, double bpm) noexcept
+void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept
 {
     mix = chunkMix;
     time = delaySamples (p.dl_tid, bpm, sampleRate);
@@ -100,7 +100,9 @@ void TapeDelay::set (const Params& p, float chunkMix, double bpm) noexcept
 
 void TapeDelay::process (float* L, float* R, int n) noexcept
 {
-    const bool mixUp = mix > mixOn;
+    const dsp::Ramp ramp = mix;
+    mix.done += n;
+    const bool mixUp = ramp.highest() > mixOn;
 
     for (int i = 0; i < n; ++i)
     {
@@ -113,15 +115,16 @@ void TapeDelay::process (float* L, float* R, int n) noexcept
         const float fbL = tape[0].process (lowCut[0].tick (tone[0].tick (dL).lp).hp);
         const float fbR = tape[1].process (lowCut[1].tick (tone[1].tick (dR).lp).hp);
 
+        const float share = ramp.moves() ? ramp.at (i) : ramp.to;
         if (pingPong)
         {
-            push (ring[0], (L[i] + R[i]) * 0.5f * mix + fbR * feedback);
+            push (ring[0], (L[i] + R[i]) * 0.5f * share + fbR * feedback);
             push (ring[1], fbL * feedback);
         }
         else
         {
-            push (ring[0], L[i] * mix + fbL * feedback);
-            push (ring[1], R[i] * mix + fbR * feedback);
+            push (ring[0], L[i] * share + fbL * feedback);
+            push (ring[1], R[i] * share + fbR * feedback);
         }
 
         // The delayed signal itself is the wet output.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Params.h"
+#include "engine/DspMath.h"
 #include "engine/Ring.h"
 #include "engine/Svf.h"
 
@@ -47,9 +48,10 @@ struct TapeDelay
     /** Empties the lines and the tone and low-cut filters; the tape poles and the tail run on. */
     void reset() noexcept;
 
-    /** Per chunk: the delay time at the tempo, feedback, the mix (0..1, modulation included)
-        and the tone filters when "dl_ton" moved. */
-    void set (const Params& p, float mix, double bpm) noexcept;
+    /** Per chunk: the delay time at the tempo, feedback, the mix (0..1, modulation included;
+        it ramps through the samples processed until the next set) and the tone filters when
+        "dl_ton" moved. */
+    void set (const Params& p, dsp::Ramp mix, double bpm) noexcept;
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
@@ -62,7 +64,7 @@ struct TapeDelay
     static int delayTailLength (float delayTime, float sampleRate) noexcept;
 
 private:
-    float mix = 0.0f;
+    dsp::Ramp mix;
     float time = 0.0f; // samples
     float feedback = 0.0f; // "dl_aterk", 0..0.95
     bool pingPong = false;

@@ -22,6 +22,8 @@ int64_t Synth::segmentEnd (const Params& p, const Transport& t, int64_t at, doub
 void Synth::beginSegment (const Params& p, double bpm, const Transport& t, int64_t at) noexcept
 {
     auto& s = segment;
+    const bool first = s.end == 0; // the first since activation starts on its own values
+    std::copy (std::begin (s.sums), std::end (s.sums), std::begin (s.sumsFrom));
     s.step = musicalTime::countAt (t.position (at), stepBeats (p.steg_takt), t.beatsPerSample);
     s.begin = at;
     s.end = segmentEnd (p, t, at, s.step);
@@ -36,6 +38,8 @@ void Synth::beginSegment (const Params& p, double bpm, const Transport& t, int64
     updateStepSequencer (p, bpm, s.step, n, s.sources);
     updateGlobalLfos (p, t.position (s.end), t.beatsPerSample, n, s.sources);
     effectMixSums (p, s.sources, s.sums);
+    if (first)
+        std::copy (std::begin (s.sums), std::end (s.sums), std::begin (s.sumsFrom));
 }
 
 void Synth::followTransport (const Params& p, double bpm, const Transport& t) noexcept
@@ -54,6 +58,7 @@ void Synth::followTransport (const Params& p, double bpm, const Transport& t) no
     segment.begin = clock;
     segment.end = end;
     segment.step = step;
+    std::copy (std::begin (segment.sums), std::end (segment.sums), std::begin (segment.sumsFrom));
     updateStepSequencer (p, bpm, step, (int) (end - clock), segment.sources);
     effectMixSums (p, segment.sources, segment.sums);
 }

@@ -173,23 +173,39 @@ void blendFrames (const float* frame0, const float* frame1, float mix, int size,
     cycle[size] = cycle[0];
 }
 
+namespace
+{
+    /** The noise over len samples, sample s at gainAt (s). */
+    template <typename Gain>
+    [[gnu::always_inline]] inline void colouredNoise (Noise& st, Gain gainAt, int len, float* outL, float* outR) noexcept
+    {
+        uint32_t x = st.rng;
+        float colour = st.colourState, low = st.lowState;
+        const float cc = st.colourCoef, lc = st.lowCoef;
+        for (int s = 0; s < len; ++s)
+        {
+            x = qs::xorshift32 (x);
+            const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
+            colour += (white - colour) * cc;
+            low += (colour - low) * lc;
+            const float n = (colour - low) * gainAt (s);
+            outL[s] += n;
+            outR[s] += n;
+        }
+        st.rng = x;
+        st.colourState = colour;
+        st.lowState = low;
+    }
+} // namespace
+
 void noise (Noise& st, float level, int len, float* outL, float* outR) noexcept
 {
-    uint32_t x = st.rng;
-    float colour = st.colourState, low = st.lowState;
-    const float cc = st.colourCoef, lc = st.lowCoef, gain = level * 0.5f;
-    for (int s = 0; s < len; ++s)
-    {
-        x = qs::xorshift32 (x);
-        const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
-        colour += (white - colour) * cc;
-        low += (colour - low) * lc;
-        const float n = (colour - low) * gain;
-        outL[s] += n;
-        outR[s] += n;
-    }
-    st.rng = x;
-    st.colourState = colour;
-    st.lowState = low;
+    const float gain = level * 0.5f;
+    colouredNoise (st, [gain] (int) { return gain; }, len, outL, outR);
+}
+
+void noise (Noise& st, dsp::Ramp level, int len, float* outL, float* outR) noexcept
+{
+    colouredNoise (st, [level] (int s) { return level.at (s) * 0.5f; }, len, outL, outR);
 }
 } // namespace vn::osc

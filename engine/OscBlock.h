@@ -77,6 +77,9 @@ struct Noise
 /** Adds coloured noise at `level` (times 0.5) into both outputs over len samples. */
 void noise (Noise& state, float level, int len, float* outL, float* outR) noexcept;
 
+/** The same with the level ramping through a piece of its control cell. */
+void noise (Noise& state, dsp::Ramp level, int len, float* outL, float* outR) noexcept;
+
 /** sin(2 pi x) for x in [0, 1) in single precision, without a library call (vectorises). */
 inline float sin2pi (float x) noexcept
 {

@@ -194,7 +194,7 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
 
 namespace
 {
-/** True when two segments give the effects the same mixes. */
+/** True when two sets of sums give the effects the same mixes. */
 bool sameEffectMixes (const float* a, const float* b) noexcept
 {
     return a[modDst::chorus] == b[modDst::chorus] && a[modDst::delay] == b[modDst::delay] && a[modDst::reverb] == b[modDst::reverb];
@@ -237,20 +237,25 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
     oversampler->processSamplesDown (hostBlock);
     dcBlocker.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
 
-    // The effects take the mixes of each segment; runs of segments with the same mixes go together.
+    // The effects take the mixes of each segment, ramping from the previous segment's; runs of
+    // segments whose mixes hold the same go together.
     const float* inL = workBuffer.getReadPointer (0);
     const float* inR = workBuffer.getReadPointer (1);
     float* outL = out.getWritePointer (0, start);
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
+    const auto holds = [] (const GlobalSegment& g) { return sameEffectMixes (g.sumsFrom, g.sums); };
     float peak = 0.0f;
     for (int i = 0; i < segments;)
     {
+        const auto& g = sliceSegments[(size_t) i];
         int next = i + 1;
-        while (next < segments && sameEffectMixes (sliceSegments[(size_t) next].sums, sliceSegments[(size_t) i].sums))
-            ++next;
-        const int from = i == 0 ? 0 : (int) (sliceSegments[(size_t) i].begin - clock);
+        if (holds (g))
+            while (next < segments && holds (sliceSegments[(size_t) next]) && sameEffectMixes (sliceSegments[(size_t) next].sums, g.sums))
+                ++next;
+        const int from = i == 0 ? 0 : (int) (g.begin - clock);
         const int to = next < segments ? (int) (sliceSegments[(size_t) next].begin - clock) : n;
-        peak = std::max (peak, fx.process (p, sliceSegments[(size_t) i].sums, bpm, inL + from, inR + from, outL + from,
+        const MixSums sums { g.sumsFrom, g.sums, (int) (clock + from - g.begin), (int) (g.end - g.begin) };
+        peak = std::max (peak, fx.process (p, sums, bpm, inL + from, inR + from, outL + from,
                                            outR != nullptr ? outR + from : nullptr, to - from));
         i = next;
     }

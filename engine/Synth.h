@@ -24,7 +24,7 @@
 //     engine/Filter.*); then drive (engine/Drive.cpp), amplitude envelope
 //     (engine/OscAmpEnvelope.*), level and pan per voice.
 //  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
-//     FxChain::process (engine/Effects.*) at the host rate, its mixes per control segment: chorus (engine/FxChorus.*), tape
+//     FxChain::process (engine/Effects.*) at the host rate, its mixes ramping through each control segment: chorus (engine/FxChorus.*), tape
 //     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the
 //     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
 //     host gets the left channel at 0.7 in step 1's file).
@@ -116,7 +116,8 @@ struct Synth
         int64_t begin = 0, end = 0;
         double step = 0.0; // the sequencer's step number (steps since position 0) in the segment
         float sources[numModSources] = {};
-        float sums[numModDestinations] = {}; // the effect mixes' part of the matrix
+        float sums[numModDestinations] = {};     // the effect mixes' part of the matrix, which
+        float sumsFrom[numModDestinations] = {}; // ramps from the previous segment's through this one
     };
     int64_t clock = 0;       // host samples rendered since activation
     GlobalSegment segment;   // the one the next sample belongs to

@@ -12,10 +12,11 @@
 // ControlGrid.h; a note starting inside one has a shorter first cell):
 //   1. set-up    per voice, at the cell's first sample: modulation, pitches, chambers, hub, filter
 //                coefficients, drive, pan, gain
-//   2. sources   per voice: hub wave, chamber B, chamber A, noise -> the voice's dry stereo signal
+//   2. sources   per voice: hub wave, chamber B, chamber A, noise -> the voice's dry stereo signal;
+//                their levels and the phase-modulation depths ramp from the previous cell's values
 //   3. filters   across voices: the filters of all voices side by side in vector lanes
 //   4. drive, amplitude envelope and output   per voice, added into the chunk in voice order;
-//                gain and pan ramp from the previous cell's values to this cell's
+//                gain and pan ramp likewise
 // Steps 2 to 4 run over pieces of a cell: a render call may end inside one, and the next call
 // goes on with the set-up of step 1. Each voice sees the same operations in the same order as
 // when it is rendered alone, so the output depends neither on how many voices share the frame
@@ -63,7 +64,7 @@ struct ChamberInputs
 struct ChamberState
 {
     osc::Chamber block;
-    bool audible = false;
+    float panL[osc::lanes] = {}, panR[osc::lanes] = {}; // block's gains without the level, for a level that ramps
     ChamberInputs inputs; // what the values below were worked out for
     float tunedPitch = -1.0e30f, tunedDetune = -1.0f, highest = 0.0f; // tuning of block.inc
     float setUpLevel = -1.0f, setUpPosition = -1.0f, setUpWarp = -1.0f; // inputs of the rest
@@ -104,10 +105,11 @@ struct FilterSetUp
     int type = -1;
 };
 
-/** The hub and the phase modulation of one control cell. */
+/** The hub, the phase modulation and the levels of the sources in one control cell. */
 struct SourceSetUp
 {
     float hubInc = 0.0f, depthA = 0.0f, depthB = 0.0f, bToA = 0.0f, depthBA = 0.0f, noiseLevel = 0.0f;
+    float levelA = 0.0f, levelB = 0.0f;
 };
 
 /** A voice's control cell in progress: worked out at its first sample, held to its last through
@@ -118,8 +120,9 @@ struct VoiceCell
     uint64_t age = 0;
     int length = 0, done = 0;     // its samples, and those rendered
     double startA[osc::maxUnison] = {}, startB[osc::maxUnison] = {}, startHub = 0.0; // phases at its first sample
-    SourceSetUp sources;
-    bool runB = false, hubHeard = false;
+    SourceSetUp sources;     // the values the cell ends on: the levels and depths ramp to them
+    SourceSetUp sourcesFrom; // from these (the previous cell's)
+    bool runB = false, hubHeard = false, heardA = false;
     float drive = 0.0f;
     float gain = 0.0f, panL = 0.0f, panR = 0.0f;             // the values the cell ends on
     float gainFrom = 0.0f, panLFrom = 0.0f, panRFrom = 0.0f; // and starts from (the previous cell's)

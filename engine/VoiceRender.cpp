@@ -18,8 +18,12 @@ namespace vn
 namespace
 {
     using dsp::pi;
+    using dsp::rampAt;
 
     float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+
+    /** A chamber or the noise at or below this level is not rendered. */
+    constexpr float silentLevel = 0.0005f;
 
     /** 1 + 0.13 sin(2.3 i) of each unison oscillator: the spread is deliberately uneven. */
     struct DetuneShape
@@ -103,8 +107,8 @@ namespace
         }
     };
 
-    /** Everything of one chamber that holds for a whole sub-block. */
-    void setUpChamber (ChamberState& out, const Params::Chamber& c, int chamber, const ChamberPans& pans, float basePitchSemis,
+    /** Everything of one chamber that holds for a whole sub-block; returns the chamber's level. */
+    float setUpChamber (ChamberState& out, const Params::Chamber& c, int chamber, const ChamberPans& pans, float basePitchSemis,
                        const float* dst, const TableBank& bank, float rate) noexcept
     {
         const int dPos = chamber == 0 ? modDst::aPosition : modDst::bPosition;
@@ -121,7 +125,7 @@ namespace
         // set-up as it is.
         if (p == out.tunedPitch && d == out.tunedDetune && level == out.setUpLevel && position == out.setUpPosition
             && warp == out.setUpWarp)
-            return;
+            return level;
 
         const int n = std::clamp ((int) c.uni, 1, osc::maxUnison);
         auto& b = out.block;
@@ -144,6 +148,8 @@ namespace
             out.setUpLevel = level;
             for (int i = 0; i < n; ++i)
             {
+                out.panL[i] = pans.left[i];
+                out.panR[i] = pans.right[i];
                 b.gainL[i] = pans.left[i] * level;
                 b.gainR[i] = pans.right[i] * level;
             }
@@ -168,7 +174,7 @@ namespace
         b.size = levelSize (k);
         b.warpMode = c.vrid;
         b.warpAmount = warp;
-        out.audible = level > 0.0005f;
+        return level;
     }
 
     /** Filter coefficients for the sub-block, unless type, cutoff, resonance and rate all repeat. */
@@ -201,10 +207,9 @@ namespace
         modulateSubBlock (params, v, sources, bpm, rate, len, chunk.glide, src, dst);
         const float base = basePitch (v, pitchBend, params.bojning, dst);
 
-        setUpChamber (w.a, params.chamber[0], 0, *chunk.pans[0], base, dst, tables, rate);
-        setUpChamber (w.b, params.chamber[1], 1, *chunk.pans[1], base, dst, tables, rate);
-
         SourceSetUp s;
+        s.levelA = setUpChamber (w.a, params.chamber[0], 0, *chunk.pans[0], base, dst, tables, rate);
+        s.levelB = setUpChamber (w.b, params.chamber[1], 1, *chunk.pans[1], base, dst, tables, rate);
         const float ratio = std::clamp (params.nav_kvot * w.hubRatio (dst[modDst::hubRatio], [] (float d) { return std::exp2 (2.0f * d); }),
                                         0.25f, 16.0f);
         s.hubInc = ratio * w.hubPitchHz (base, pitchToHz) / rate;
@@ -228,7 +233,8 @@ namespace
     }
 
     /** Starts the voice's next control cell of len samples at the current sample: stage 1, the
-        phases the cell's samples are counted from, and the values gain and pan ramp from. */
+        phases the cell's samples are counted from, and the values gain, pan, the sources' levels
+        and the phase-modulation depths ramp from. */
     void beginCell (VoiceWork& w, const Params& params, const ChunkConstants& chunk, const TableBank& tables,
                     const float* sources, double bpm, float pitchBend, int len) noexcept
     {
@@ -241,6 +247,7 @@ namespace
             w.b.beginNote();
         }
         const float lastGain = cell.gain, lastPanL = cell.panL, lastPanR = cell.panR;
+        const SourceSetUp last = cell.sources;
 
         cell.voice = &v;
         cell.age = v.age;
@@ -251,32 +258,66 @@ namespace
         cell.startHub = v.hubPhase;
 
         const SourceSetUp s = setUpVoice (w, params, chunk, tables, sources, bpm, pitchBend, len);
+        // A note's first cell starts on its own values; later cells ramp on from the last.
+        const SourceSetUp& from = sameNote ? last : s;
         cell.sources = s;
-        cell.runB = w.b.audible || s.bToA > 0.0f;
-        cell.hubHeard = (w.a.audible && s.depthA != 0.0f) || (cell.runB && s.depthB != 0.0f);
+        cell.sourcesFrom = from;
+        // A source is rendered while either end of its ramp is heard.
+        cell.heardA = s.levelA > silentLevel || from.levelA > silentLevel;
+        const bool heardB = s.levelB > silentLevel || from.levelB > silentLevel;
+        cell.runB = heardB || s.bToA > 0.0f || from.bToA > 0.0f;
+        cell.hubHeard = (cell.heardA && (s.depthA != 0.0f || from.depthA != 0.0f))
+                        || (cell.runB && (s.depthB != 0.0f || from.depthB != 0.0f));
         if (cell.runB)
             w.b.chooseCycle (len);
-        if (w.a.audible)
+        if (cell.heardA)
             w.a.chooseCycle (len);
 
-        // A note's first cell starts on its own values; later cells glide on from the last.
         cell.gainFrom = sameNote ? lastGain : cell.gain;
         cell.panLFrom = sameNote ? lastPanL : cell.panL;
         cell.panRFrom = sameNote ? lastPanR : cell.panR;
     }
 
+    /** One chamber over a piece of its cell, its level ramping from `levelFrom` to `level`, the one
+        its gains hold: the oscillators at their pans alone into a scratch pair, then added at each
+        sample's level. Unless the level moved, straight at the set-up's gains. */
+    void renderChamber (const ChamberState& chamber, float levelFrom, float level, const double* start, const VoiceCell& cell,
+                        double* phases, const float* pm, int len, float* outL, float* outR, float* sum) noexcept
+    {
+        const osc::Chamber& c = chamber.block;
+        if (levelFrom == level)
+            return osc::chamber (c, start, cell.done, phases, pm, len, outL, outR, sum);
+
+        osc::Chamber unit = c;
+        std::copy (chamber.panL, chamber.panL + osc::lanes, unit.gainL);
+        std::copy (chamber.panR, chamber.panR + osc::lanes, unit.gainR);
+        alignas (32) float l[osc::subBlock], r[osc::subBlock];
+        std::fill (l, l + len, 0.0f);
+        std::fill (r, r + len, 0.0f);
+        osc::chamber (unit, start, cell.done, phases, pm, len, l, r, sum);
+        for (int s = 0; s < len; ++s)
+        {
+            const float g = rampAt (levelFrom, level, cell.done + s, cell.length);
+            outL[s] += l[s] * g;
+            outR[s] += r[s] * g;
+        }
+    }
+
     /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal, over the next
-        len samples of the cell. */
+        len samples of the cell. Their levels and the phase-modulation depths ramp through the
+        cell from the previous cell's values. */
     void renderSources (VoiceWork& w, int len) noexcept
     {
         Voice& v = *w.voice;
         const VoiceCell& cell = w.cell;
         const SourceSetUp& s = cell.sources;
+        const SourceSetUp& from = cell.sourcesFrom;
         auto& a = w.a;
         auto& b = w.b;
         float* sL = w.left;
         float* sR = w.right;
         alignas (32) float hubWave[osc::subBlock], pmA[osc::subBlock], pmB[osc::subBlock], sumB[osc::subBlock];
+        const auto ramped = [&cell] (float x0, float x1, int i) { return rampAt (x0, x1, cell.done + i, cell.length); };
 
         osc::hub (cell.startHub, cell.done, v.hubPhase, s.hubInc, len, cell.hubHeard, hubWave);
         if (! cell.hubHeard)
@@ -288,28 +329,42 @@ namespace
 
         if (cell.runB)
         {
-            for (int i = 0; i < len; ++i)
-                pmB[i] = s.depthB * hubWave[i];
-            osc::chamber (b.block, cell.startB, cell.done, v.phaseB, pmB, len, sL, sR, sumB);
+            if (from.depthB == s.depthB)
+                for (int i = 0; i < len; ++i)
+                    pmB[i] = s.depthB * hubWave[i];
+            else
+                for (int i = 0; i < len; ++i)
+                    pmB[i] = ramped (from.depthB, s.depthB, i) * hubWave[i];
+            renderChamber (b, from.levelB, s.levelB, cell.startB, cell, v.phaseB, pmB, len, sL, sR, sumB);
             const auto count = (float) b.block.n;
             for (int i = 0; i < len; ++i)
                 sumB[i] /= count;
         }
 
-        if (a.audible)
+        if (cell.heardA)
         {
             // B -> A reads chamber B's mean of the previous sample.
-            pmA[0] = s.depthA * hubWave[0] + s.depthBA * v.lastB;
-            for (int i = 1; i < len; ++i)
-                pmA[i] = s.depthA * hubWave[i] + s.depthBA * sumB[i - 1];
-            osc::chamber (a.block, cell.startA, cell.done, v.phaseA, pmA, len, sL, sR, nullptr);
+            if (from.depthA == s.depthA && from.depthBA == s.depthBA)
+            {
+                pmA[0] = s.depthA * hubWave[0] + s.depthBA * v.lastB;
+                for (int i = 1; i < len; ++i)
+                    pmA[i] = s.depthA * hubWave[i] + s.depthBA * sumB[i - 1];
+            }
+            else
+                for (int i = 0; i < len; ++i)
+                    pmA[i] = ramped (from.depthA, s.depthA, i) * hubWave[i]
+                             + ramped (from.depthBA, s.depthBA, i) * (i == 0 ? v.lastB : sumB[i - 1]);
+            renderChamber (a, from.levelA, s.levelA, cell.startA, cell, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
 
-        if (s.noiseLevel > 0.0005f)
+        if (s.noiseLevel > silentLevel || from.noiseLevel > silentLevel)
         {
             osc::Noise ns { v.noiseRng, v.noiseColourState, v.noiseColourCoef, v.noiseLowState, v.noiseLowCoef };
-            osc::noise (ns, s.noiseLevel, len, sL, sR);
+            if (from.noiseLevel == s.noiseLevel)
+                osc::noise (ns, s.noiseLevel, len, sL, sR);
+            else
+                osc::noise (ns, dsp::Ramp { from.noiseLevel, s.noiseLevel, cell.done, cell.length }, len, sL, sR);
             v.noiseRng = ns.rng;
             v.noiseColourState = ns.colourState;
             v.noiseLowState = ns.lowState;
@@ -348,13 +403,6 @@ namespace
         filterLanes::processPair (first, second, count, routing, left, right, left2, right2, len);
     }
 
-    /** a + (b - a) x (m + 1) / length at cell sample m: the value reaches b on the cell's last
-        sample. A function of the place in the cell alone, so pieces of a cell ramp as the whole. */
-    inline float ramp (float a, float b, int m, int length) noexcept
-    {
-        return a + (b - a) * ((float) (m + 1) / (float) length);
-    }
-
     /** Stage 4: drive, amplitude envelope and the voice's share of the output, over the next len
         samples of the cell. False when the voice has ended: its envelope is idle at the end of the
         cell. */
@@ -380,9 +428,9 @@ namespace
             for (int s = 0; s < len; ++s)
             {
                 const int m = cell.done + s;
-                const float g = ramp (cell.gainFrom, gain, m, cell.length);
-                outL[s] += w.left[s] * g * w.amp[s] * ramp (cell.panLFrom, panL, m, cell.length);
-                outR[s] += w.right[s] * g * w.amp[s] * ramp (cell.panRFrom, panR, m, cell.length);
+                const float g = rampAt (cell.gainFrom, gain, m, cell.length);
+                outL[s] += w.left[s] * g * w.amp[s] * rampAt (cell.panLFrom, panL, m, cell.length);
+                outR[s] += w.right[s] * g * w.amp[s] * rampAt (cell.panRFrom, panR, m, cell.length);
             }
         }
 

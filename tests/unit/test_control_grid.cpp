@@ -176,10 +176,11 @@ vn::Params heldSine()
     return p;
 }
 
-/** The strongest line more than 600 Hz from the 440 Hz carrier, in dB re the carrier: what the
-    modulation itself puts there lies below -80 dB in every case below, the control rate's
-    images (its rate plus and minus the carrier) above it. */
-double spuriousLineDb (const vn::Params& p, int block)
+/** The strongest line outside 0 Hz and the carrier's first `harmonics` harmonics (each with
+    `halfWidth` Hz either side), in dB re the carrier: what the modulation itself puts there lies
+    below -74 dB in every case below, the control rate's images (its rate plus and minus each
+    harmonic) above it. */
+double spuriousLineDb (const vn::Params& p, int block, int harmonics = 1, double halfWidth = 600.0)
 {
     auto s = vt::preparedSynth (48000.0, block);
     vt::noteOn (*s, p, 69);
@@ -193,10 +194,20 @@ double spuriousLineDb (const vn::Params& p, int block)
             left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + block);
     }
     const analysis::Spectrum spectrum (left, 48000.0);
+    std::vector<double> kept;
+    for (int h = 0; h <= harmonics; ++h) // from 0 Hz: a depth that moves moves the DC of the bent wave too
+        kept.push_back (440.0 * h);
     double where = 0.0;
-    const double db = 20.0 * std::log10 (spectrum.strongestOutside ({ 440.0 }, 600.0, 0.0, 1e9, &where) / spectrum.at (440.0));
-    std::printf ("blocks of %d: strongest line beyond 600 Hz of the carrier %.1f dB at %.1f Hz\n", block, db, where);
+    const double db = 20.0 * std::log10 (spectrum.strongestOutside (kept, halfWidth, 0.0, 1e9, &where) / spectrum.at (440.0));
+    std::printf ("blocks of %d: strongest line beyond the carrier's partials %.1f dB at %.1f Hz\n", block, db, where);
     return db;
+}
+
+/** A 30 Hz sine from LFO 1 on `destination` at `depth`. */
+void sineLfoOn (vn::Params& p, int destination, float depth)
+{
+    p.lfo[0] = { (int32_t) vn::LfoShape::sine, 30.0f, 0, false };
+    p.slot[0] = { vn::modSrc::lfo1, destination, depth };
 }
 } // namespace
 
@@ -229,5 +240,47 @@ TEST_F (ControlGrid, GlobalModulationLeavesNoLineOfTheControlRate)
             c.modulate (p);
             std::printf ("%s, ", c.name);
             EXPECT_LT (spuriousLineDb (p, block), -70.0) << c.name << ", blocks of " << block;
+        }
+
+    // Every other gain the matrix drives ramps the same way, and so do the two phase-modulation
+    // depths, whose steps would jump the phase: a 30 Hz sine on each, its base set where the
+    // swing is not clipped. The depths bend the sine into a few partials of its own, kept out of
+    // the search; "B → A" grows as its square, so a smaller swing keeps those partials few.
+    struct Destination
+    {
+        const char* name;
+        int destination;
+        float depth;
+        std::function<void (vn::Params&)> base;
+        int partials = 1;
+        double halfWidth = 600.0;
+    };
+    const Destination destinations[] = {
+        { "A NIVÅ", vn::modDst::aLevel, 0.3f, [] (vn::Params& p) { p.chamber[0].niva = 0.6f; } },
+        { "B NIVÅ", vn::modDst::bLevel, 0.3f, [] (vn::Params& p)
+          {
+              p.chamber[1] = p.chamber[0];
+              p.chamber[1].niva = 0.6f;
+              p.chamber[0].niva = 0.0f;
+          } },
+        { "CHORUS", vn::modDst::chorus, 0.3f, [] (vn::Params& p) { p.ch_mix = 0.5f; } },
+        { "DELAY", vn::modDst::delay, 0.3f, [] (vn::Params& p) { p.dl_mix = 0.5f; } },
+        { "REVERB", vn::modDst::reverb, 0.3f, [] (vn::Params& p) { p.rv_mix = 0.5f; } },
+        { "NAV MÄNGD", vn::modDst::hubAmount, 0.5f, [] (vn::Params& p) { p.nav_a = 0.2f; p.nav_kvot = 1.0f; }, 5, 100.0 },
+        { "B → A", vn::modDst::bToA, 0.1f, [] (vn::Params& p)
+          {
+              p.chamber[1] = p.chamber[0];
+              p.chamber[1].niva = 0.0f;
+              p.b_till_a = 0.15f;
+          }, 5, 100.0 },
+    };
+    for (const auto& d : destinations)
+        for (const int block : { 64, 512 })
+        {
+            auto p = heldSine();
+            d.base (p);
+            sineLfoOn (p, d.destination, d.depth);
+            std::printf ("sine LFO at 30 Hz on %s, ", d.name);
+            EXPECT_LT (spuriousLineDb (p, block, d.partials, d.halfWidth), -70.0) << d.name << ", blocks of " << block;
         }
 }

@@ -126,7 +126,7 @@ TEST (FxDelay, ToneAndLowCutFollowTheKnobAndTheRate)
         {
             SCOPED_TRACE (testing::Message() << "rate " << rate << " knob " << knob);
             p.dl_ton = knob;
-            delay.set (p, 0.5f, 120.0);
+            delay.set (p, vn::dsp::Ramp::steady (0.5f), 120.0);
             qs::Svf tone, lowCut;
             tone.set (600.0f * std::pow (25.0f, knob), 0.7f, rate);
             lowCut.set (120.0f, 0.7f, rate);

@@ -191,6 +191,38 @@ TEST (VoiceRender, MatchesPerSampleRendering)
     }
 }
 
+// What the modulation moves from cell to cell ramps through the cell as the plain renderer ramps
+// it: a voice LFO at 20 Hz on each level and phase-modulation depth, some swinging a source in
+// and out of silence.
+TEST (VoiceRender, MovingLevelsAndDepthsRampLikePerSampleRendering)
+{
+    const auto lfoOn = [] (vn::Params& p, int destination, float depth)
+    {
+        p.chamber[0].niva = 0.5f;
+        p.chamber[1] = { 5, 0.4f, 0.0f, 0, 0, 7, 0.0f, 0.4f, 3, 0.3f, 0.6f };
+        p.nav_a = 0.3f; p.nav_b = 0.25f; p.nav_kvot = 1.5f; p.b_till_a = 0.2f;
+        p.brus = 0.2f;
+        p.lfo[0] = { (int32_t) vn::LfoShape::sine, 20.0f, 0, true };
+        p.slot[0] = { vn::modSrc::lfo1, destination, depth };
+    };
+    const RenderCase cases[] = {
+        { "A NIVÅ", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::aLevel, 0.4f); } },
+        { "A NIVÅ through silence", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::aLevel, 0.9f); } },
+        { "B NIVÅ", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::bLevel, 0.3f); } },
+        { "B NIVÅ through silence, not modulating A", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::bLevel, 0.9f); p.b_till_a = 0.0f; } },
+        { "BRUS through silence", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::noise, 0.5f); } },
+        { "NAV MÄNGD", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::hubAmount, 0.8f); } },
+        { "B → A through zero", 57, [&] (vn::Params& p) { lfoOn (p, vn::modDst::bToA, 0.4f); } },
+    };
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        vn::Params p = basePatch();
+        tc.patch (p);
+        expectMatchesPlainRenderer (p, tc.note);
+    }
+}
+
 TEST (VoiceRender, EveryFilterTypeAndRoutingMatchesPerSampleRendering)
 {
     // Each type in both places, both routings; the drive shapes take turns (every one is met).

@@ -13,7 +13,8 @@
 
 namespace
 {
-/** Two chambers with unison and a moving position, noise, both filters, drive. */
+/** Two chambers with unison and a moving position, noise, both filters, drive, a chorus; a
+    level, the noise and the chorus mix move with the LFO. */
 vn::Params movingPatch()
 {
     vn::Params p = vt::quickParams();
@@ -30,6 +31,10 @@ vn::Params movingPatch()
     p.lfo[0] = { 0, 3.0f, 0, false };
     p.slot[0] = { vn::modSrc::lfo1, vn::modDst::bPosition, 0.3f }; // B's frames move, A's hold
     p.slot[1] = { vn::modSrc::macro1, vn::modDst::aWarp, 1.0f };    // A's warp amount held at the top
+    p.slot[2] = { vn::modSrc::lfo1, vn::modDst::aLevel, -0.3f };    // levels and mixes ramp through their cells
+    p.slot[3] = { vn::modSrc::lfo1, vn::modDst::noise, 0.1f };
+    p.slot[4] = { vn::modSrc::lfo1, vn::modDst::chorus, 0.3f };
+    p.ch_mix = 0.3f;
     p.makro[0] = 1.0f;
     return p;
 }

@@ -107,8 +107,8 @@ inline float read (const Chamber& c, float w)
     return a + (b - a) * ff;
 }
 
-/** One chamber for one sample; returns the unscaled sum of its oscillators. */
-inline float tick (const Chamber& c, double* phases, float pm1, float pm2, float& sl, float& sr)
+/** One chamber for one sample at `level`; returns the unscaled sum of its oscillators. */
+inline float tick (const Chamber& c, float level, double* phases, float pm1, float pm2, float& sl, float& sr)
 {
     float sum = 0.0f;
     for (int i = 0; i < c.n; ++i)
@@ -119,8 +119,8 @@ inline float tick (const Chamber& c, double* phases, float pm1, float pm2, float
         w = w + pm1 + pm2;
         w = w - std::floor (w);
         const float v = read (c, w);
-        sl += v * c.gl[i] * c.level;
-        sr += v * c.gr[i] * c.level;
+        sl += v * c.gl[i] * level;
+        sr += v * c.gr[i] * level;
         sum += v;
     }
     return sum;
@@ -131,10 +131,11 @@ inline float tick (const Chamber& c, double* phases, float pm1, float pm2, float
 struct Cell
 {
     int length = 0, done = 0;
-    bool started = false; // a cell of the note ran before: gain and pan ramp on from its values
+    bool started = false; // a cell of the note ran before: gains, pan and depths ramp on from its values
     Chamber a, b;
     float hubInc = 0, depthA = 0, depthB = 0, x = 0, depthBA = 0, noiseLevel = 0, drive = 0;
     float gain = 0, panL = 0, panR = 0, gainFrom = 0, panLFrom = 0, panRFrom = 0;
+    float levelAFrom = 0, levelBFrom = 0, depthAFrom = 0, depthBFrom = 0, xFrom = 0, depthBAFrom = 0, noiseFrom = 0;
 };
 
 /** Renders numSamples samples of the voice in cells of 32 samples counted from its first, each
@@ -157,6 +158,7 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
         {
             cell.length = 32;
             cell.done = 0;
+            const Cell last = cell;
             vn::modulateSubBlock (params, v, sources, bpm, rate, cell.length, glide, src, dst);
             const float base = vn::basePitch (v, synth.pitchBend, params.bojning, dst);
             cell.a = setUp (params.chamber[0], 0, base, dst, bank, rate);
@@ -181,6 +183,14 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
             const float y = std::clamp (0.5f + 0.5f * dst[18], 0.0f, 1.0f);
             const float panL = 1.414f * std::cos (y * pi / 2.0f), panR = 1.414f * std::sin (y * pi / 2.0f);
             const float gain = (params.anslag * v.velocity + 1.0f - params.anslag) * params.niva * std::clamp (1.0f + dst[19], 0.0f, 2.0f);
+            const auto from = [&last] (float previous, float now) { return last.started ? previous : now; };
+            cell.levelAFrom = from (last.a.level, cell.a.level);
+            cell.levelBFrom = from (last.b.level, cell.b.level);
+            cell.depthAFrom = from (last.depthA, cell.depthA);
+            cell.depthBFrom = from (last.depthB, cell.depthB);
+            cell.xFrom = from (last.x, cell.x);
+            cell.depthBAFrom = from (last.depthBA, cell.depthBA);
+            cell.noiseFrom = from (last.noiseLevel, cell.noiseLevel);
             cell.gainFrom = cell.started ? cell.gain : gain;
             cell.panLFrom = cell.started ? cell.panL : panL;
             cell.panRFrom = cell.started ? cell.panR : panR;
@@ -190,16 +200,24 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
             cell.started = true;
         }
 
+        // Levels, depths, gain and pan ramp from the previous cell's values, reaching this cell's
+        // on its last sample; a source runs while either end of its ramp is heard.
+        const float t = (float) (cell.done + 1) / (float) cell.length;
+        const auto ramp = [t] (float from, float to) { return from + (to - from) * t; };
+        const auto heard = [] (float from, float to) { return from > 0.0005f || to > 0.0005f; };
+
         v.hubPhase += (double) cell.hubInc;
         v.hubPhase -= std::floor (v.hubPhase);
         const float hub = std::sin (2.0f * pi * (float) v.hubPhase);
         float sl = 0.0f, sr = 0.0f, meanB = 0.0f;
-        if (cell.b.level > 0.0005f || cell.x > 0.0f)
-            meanB = tick (cell.b, v.phaseB, cell.depthB * hub, 0.0f, sl, sr) / (float) cell.b.n;
-        if (cell.a.level > 0.0005f)
-            tick (cell.a, v.phaseA, cell.depthA * hub, cell.depthBA * v.lastB, sl, sr);
+        if (heard (cell.levelBFrom, cell.b.level) || cell.x > 0.0f || cell.xFrom > 0.0f)
+            meanB = tick (cell.b, ramp (cell.levelBFrom, cell.b.level), v.phaseB, ramp (cell.depthBFrom, cell.depthB) * hub, 0.0f, sl, sr)
+                    / (float) cell.b.n;
+        if (heard (cell.levelAFrom, cell.a.level))
+            tick (cell.a, ramp (cell.levelAFrom, cell.a.level), v.phaseA, ramp (cell.depthAFrom, cell.depthA) * hub,
+                  ramp (cell.depthBAFrom, cell.depthBA) * v.lastB, sl, sr);
         v.lastB = meanB;
-        if (cell.noiseLevel > 0.0005f)
+        if (heard (cell.noiseFrom, cell.noiseLevel))
         {
             uint32_t r = v.noiseRng;
             r ^= r << 13;
@@ -209,7 +227,7 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
             const float white = 2.0f * ((float) (r >> 8) * (1.0f / 16777216.0f)) - 1.0f;
             v.noiseColourState += (white - v.noiseColourState) * v.noiseColourCoef;
             v.noiseLowState += (v.noiseColourState - v.noiseLowState) * v.noiseLowCoef;
-            const float n = (v.noiseColourState - v.noiseLowState) * cell.noiseLevel * 0.5f;
+            const float n = (v.noiseColourState - v.noiseLowState) * ramp (cell.noiseFrom, cell.noiseLevel) * 0.5f;
             sl += n;
             sr += n;
         }
@@ -228,11 +246,9 @@ inline void renderVoice (const vn::Synth& synth, const vn::Params& params, vn::V
         }
         vn::processDrive ((vn::DriveShape) params.driv_typ, cell.drive, &yl, &yr, 1);
         vn::stepEnvelope (v.amp, params.env[0], 1.0f / v.amp.sampleRate);
-        // Gain and pan glide from the previous cell's values, reaching this cell's on its last sample.
-        const float t = (float) (cell.done + 1) / (float) cell.length;
-        const float gain = cell.gainFrom + (cell.gain - cell.gainFrom) * t;
-        left[s] += yl * gain * v.amp.level * (cell.panLFrom + (cell.panL - cell.panLFrom) * t);
-        right[s] += yr * gain * v.amp.level * (cell.panRFrom + (cell.panR - cell.panRFrom) * t);
+        const float gain = ramp (cell.gainFrom, cell.gain);
+        left[s] += yl * gain * v.amp.level * ramp (cell.panLFrom, cell.panL);
+        right[s] += yr * gain * v.amp.level * ramp (cell.panRFrom, cell.panR);
         if (++cell.done == cell.length && v.amp.state == vn::envState::idle)
         {
             v.note = -1;
