@@ -113,6 +113,8 @@ bool eventually (Check check, std::chrono::milliseconds timeout = 15s)
 
 TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 {
+    if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
+        GTEST_SKIP() << why;
     Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
     ASSERT_TRUE (run ({ "jack_wait", "--wait", "--timeout", "15" }))
         << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
