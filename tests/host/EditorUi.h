@@ -73,14 +73,14 @@ struct Ui
     Ui (const Ui&) = delete;
     Ui& operator= (const Ui&) = delete;
 
-    /** `times` idle calls 10 ms apart, as a host's UI loop makes them. */
-    void idle (int times)
+    /** `times` idle calls `apart` from each other, as a host's UI loop makes them. */
+    void idle (int times, std::chrono::milliseconds apart = std::chrono::milliseconds (10))
     {
         const auto* iface = static_cast<const LV2UI_Idle_Interface*> (descriptor.extension_data (LV2_UI__idleInterface));
         for (int i = 0; i < times && iface != nullptr && handle != nullptr; ++i)
         {
             iface->idle (handle);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            std::this_thread::sleep_for (apart);
         }
     }
 

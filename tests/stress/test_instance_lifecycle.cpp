@@ -144,8 +144,9 @@ TEST (InstanceLifecycle, CreatePlayFreeBesideAnOpenEditor)
     ASSERT_TRUE (loaded.valid());
     Player player (loaded);
 
-    // The host's UI thread: it shows the playing instance's editor and idles it every 10 ms,
-    // but now and then does something else for 300 ms.
+    // The host's UI thread: it shows the playing instance's editor and idles it every 2 ms (a
+    // busy message loop meets more of the brief instances), but now and then does something else
+    // for 300 ms.
     std::atomic<bool> closing { false };
     std::atomic<int> shown { -1 }, idleCalls { 0 }; // shown: -1 until the UI thread has tried
     std::thread uiThread ([&]
@@ -154,9 +155,9 @@ TEST (InstanceLifecycle, CreatePlayFreeBesideAnOpenEditor)
         shown = ui.handle != nullptr ? 1 : 0;
         for (int i = 1; ! closing.load() && ui.handle != nullptr; ++i)
         {
-            ui.idle (1);
+            ui.idle (1, 2ms);
             ++idleCalls;
-            if (i % 40 == 0)
+            if (i % 200 == 0)
                 std::this_thread::sleep_for (300ms);
         }
         ui.close();
