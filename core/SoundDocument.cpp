@@ -10,83 +10,66 @@ namespace
 bool isXmlSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isNameChar (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit (c) || c == '_' || c == ':' || c == '.' || c == '-'; }
 
 class Scan
 {
 public:
     Scan (const char* textIn, size_t sizeIn) : text (textIn), size (sizeIn) {}
 
-    bool complete (int maxDepth)
+    std::optional<XmlOutline> outline (int maxDepth)
     {
         if (std::memchr (text, 0, size) != nullptr)
-            return false;
+            return {};
 
+        XmlOutline found;
         int depth = 0;
-        bool rootOpened = false, rootClosed = false;
-        while (pos < size)
+        bool rootClosed = false;
+        for (;;)
         {
-            const char c = text[pos];
-            if (c != '<')
-            {
-                if (depth == 0)
-                {
-                    if (! isXmlSpace (c))
-                        return false; // text outside the root
-                    ++pos;
-                }
-                else if (c == '&')
-                {
-                    if (! skipReference())
-                        return false;
-                }
-                else
-                {
-                    ++pos;
-                }
-                continue;
-            }
+            skipSpace();
+            if (pos == size)
+                break;
+            if (text[pos] != '<')
+                return {}; // text, outside the root or inside it
 
-            if (startsWith ("<?"))
-            {
-                if (! skipPast (2, "?>"))
-                    return false;
-            }
-            else if (startsWith ("<!--"))
+            if (startsWith ("<!--"))
             {
                 if (! skipPast (4, "-->"))
-                    return false;
+                    return {};
             }
-            else if (startsWith ("<![CDATA["))
+            else if (startsWith ("<?"))
             {
-                if (depth == 0 || ! skipPast (9, "]]>"))
-                    return false;
-            }
-            else if (startsWith ("<!"))
-            {
-                return false; // a document type declaration could define entities that expand to elements
+                // Inside the root, the framework's reader winds back over an instruction that
+                // text follows and reads it again, for ever.
+                if (depth > 0 || ! skipPast (2, "?>"))
+                    return {};
             }
             else if (startsWith ("</"))
             {
                 if (depth == 0 || ! skipEndTag())
-                    return false;
-                if (--depth == 0)
-                    rootClosed = true;
+                    return {};
+                rootClosed = --depth == 0;
             }
             else
             {
+                // A start tag. "<!" other than a comment (a document type declaration, a
+                // character data section) has no name and fails here.
                 if (rootClosed)
-                    return false; // a second root
-                rootOpened = true;
-                bool selfClosing = false;
-                if (! skipStartTag (selfClosing))
-                    return false;
-                if (selfClosing)
+                    return {}; // a second root
+                bool empty = false;
+                if (! skipStartTag (found.attributes, empty))
+                    return {};
+                ++found.elements;
+                if (empty)
                     rootClosed = depth == 0;
                 else if (++depth > maxDepth)
-                    return false;
+                    return {};
             }
         }
-        return rootOpened && rootClosed && depth == 0;
+        if (! rootClosed)
+            return {};
+        return found;
     }
 
 private:
@@ -94,6 +77,25 @@ private:
     {
         const size_t n = std::strlen (literal);
         return size - pos >= n && std::memcmp (text + pos, literal, n) == 0;
+    }
+
+    bool at (char c) const { return pos < size && text[pos] == c; }
+
+    /** Moves past any white space; whether there was some. */
+    bool skipSpace()
+    {
+        const size_t start = pos;
+        while (pos < size && isXmlSpace (text[pos]))
+            ++pos;
+        return pos > start;
+    }
+
+    bool skipName()
+    {
+        const size_t start = pos;
+        while (pos < size && isNameChar (text[pos]))
+            ++pos;
+        return pos > start;
     }
 
     /** Moves past the first `end` found `from` bytes after the current position. */
@@ -119,70 +121,87 @@ private:
                 pos += std::strlen (name);
                 return true;
             }
-        if (! startsWith ("#"))
+        if (! at ('#'))
             return false;
         ++pos;
-        const bool hex = startsWith ("x");
+        const bool hex = at ('x');
         pos += hex ? 1 : 0;
         const size_t first = pos, maxDigits = hex ? 6 : 7;
         while (pos < size && pos - first < maxDigits && (hex ? isHexDigit (text[pos]) : isDigit (text[pos])))
             ++pos;
-        if (pos == first || pos >= size || text[pos] != ';')
+        if (pos == first || ! at (';'))
             return false;
         ++pos;
         return true;
     }
 
-    /** At "<name": moves past the closing ">" (outside quotes). */
-    bool skipStartTag (bool& selfClosing)
+    /** At a quote: moves past the value and its closing quote. */
+    bool skipQuotedValue()
     {
-        ++pos;
-        char quote = 0;
+        const char quote = text[pos++];
         while (pos < size)
         {
             const char c = text[pos];
+            if (c == quote)
+            {
+                ++pos;
+                return true;
+            }
             if (c == '<')
                 return false;
             if (c == '&')
             {
-                if (quote == 0 || ! skipReference())
+                if (! skipReference())
                     return false;
-                continue;
             }
-            if (quote != 0)
+            else
             {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                selfClosing = text[pos - 1] == '/';
                 ++pos;
-                return true;
             }
-            ++pos;
         }
         return false;
     }
 
-    /** At "</": moves past the closing ">". */
-    bool skipEndTag()
+    /** At "<": a name, then attributes (each after white space: a name, "=" and a quoted
+        value, blanks allowed around the "="), then ">" or "/>". */
+    bool skipStartTag (int& attributes, bool& empty)
     {
-        for (size_t i = pos + 2; i < size; ++i)
+        ++pos;
+        if (! skipName())
+            return false;
+        for (;;)
         {
-            if (text[i] == '<')
-                return false;
-            if (text[i] == '>')
+            const bool spaced = skipSpace();
+            if (startsWith ("/>") || at ('>'))
             {
-                pos = i + 1;
+                empty = at ('/');
+                pos += empty ? 2 : 1;
                 return true;
             }
+            if (! spaced || ! skipName())
+                return false;
+            skipSpace();
+            if (! at ('='))
+                return false;
+            ++pos;
+            skipSpace();
+            if (! (at ('"') || at ('\'')) || ! skipQuotedValue())
+                return false;
+            ++attributes;
         }
-        return false;
+    }
+
+    /** At "</": a name, blanks and ">". */
+    bool skipEndTag()
+    {
+        pos += 2;
+        if (! skipName())
+            return false;
+        skipSpace();
+        if (! at ('>'))
+            return false;
+        ++pos;
+        return true;
     }
 
     const char* text;
@@ -191,9 +210,16 @@ private:
 };
 } // namespace
 
+std::optional<XmlOutline> outlineOfShallowXml (const char* text, size_t size, int maxDepth)
+{
+    if (text == nullptr)
+        return {};
+    return Scan (text, size).outline (maxDepth);
+}
+
 bool isCompleteShallowXml (const char* text, size_t size, int maxDepth)
 {
-    return text != nullptr && Scan (text, size).complete (maxDepth);
+    return outlineOfShallowXml (text, size, maxDepth).has_value();
 }
 
 std::unique_ptr<juce::XmlElement> parseSoundDocument (const char* text, size_t size)

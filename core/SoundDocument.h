@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace vn
 {
@@ -12,13 +13,26 @@ namespace vn
     level, so an unchecked deep document overflows the stack of the thread restoring it. */
 constexpr int maxSoundDocumentDepth = 8;
 
-/** Whether `text` (size bytes of UTF-8) is one complete XML document whose elements nest no
-    deeper than maxDepth, checked in one linear pass without recursion: the root element is
-    closed, nothing but white space, comments and processing instructions surrounds it, every
-    tag, comment and quoted value is terminated. Beyond what XML asks, it refuses what a sound
-    never holds and what would let the framework's lenient reader see other elements than this
-    pass does: a zero byte, a document type declaration, a "<" inside a tag and any "&" that does
-    not start a predefined or numeric character reference. */
+/** What the check below saw in a document it accepted: its elements and their attributes,
+    counted over the whole tree. The framework's reader builds exactly these from the text. */
+struct XmlOutline
+{
+    int elements = 0;
+    int attributes = 0;
+};
+
+/** The outline of `text` (size bytes of UTF-8) when it is one complete XML document of the
+    plain form every sound is written in, with elements nested no deeper than maxDepth; nothing
+    otherwise. Checked in one linear pass without recursion. Before and after the root only
+    white space, comments and processing instructions; inside it only elements, white space and
+    comments: no text, no character data section and no processing instruction (the framework's
+    reader loops for ever on an instruction followed by text). Tags hold ASCII names and quoted
+    attribute values separated by white space; a value holds no "<" and only predefined or
+    numeric character references. No zero byte and no document type declaration, which could
+    define entities that expand to elements. */
+std::optional<XmlOutline> outlineOfShallowXml (const char* text, size_t size, int maxDepth = maxSoundDocumentDepth);
+
+/** Whether outlineOfShallowXml accepts the text. */
 bool isCompleteShallowXml (const char* text, size_t size, int maxDepth = maxSoundDocumentDepth);
 
 /** The root element of a sound document; nullptr when the text is not valid UTF-8, fails the

@@ -5,8 +5,7 @@
 
 VindraProcessor::VindraProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, "VINDRA", vn::createLayout),
-      apvts (parameterState.get())
+      apvts (*this, "VINDRA", vn::createParameters())
 {
     paramCache.tree = &apvts;
     for (auto* p : getParameters())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/GuardedParameterState.h"
 #include "core/ParamCache.h"
 #include "core/ParamLayout.h"
+#include "core/ParameterState.h"
 #include "core/Params.h"
 #include "core/UndoHistory.h"
 #include "engine/Rng.h"
@@ -73,12 +73,8 @@ public:
     static const std::vector<vn::Preset>& bank();
     static void useBankForTests (const std::vector<vn::Preset>* programs);
 
-private:
     // Declared first of the members, so it is built before and freed after all the others.
-    vn::GuardedParameterState parameterState;
-
-public:
-    juce::AudioProcessorValueTreeState& apvts;
+    vn::ParameterState apvts;
     vn::Synth synth;
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> presetSerial { 0 };

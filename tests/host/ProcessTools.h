@@ -161,4 +161,18 @@ inline std::map<std::string, std::string> hostEnvironment (const std::string& ho
         { "LANG", "C.UTF-8" }, { "LANGUAGE", "" }, { "LC_ALL", "" },
     };
 }
+
+// Why no host program can load the built plug-in in this build; empty where one can. A plug-in
+// built with AddressSanitizer loads only into a process whose first library is the sanitizer's
+// runtime, and with that runtime (Debian's GCC 12) preloaded jalv.gtk3 and Ardour hang at
+// start-up, waiting for glibc's gettext lock in bindtextdomain(). Their tests are skipped there.
+inline std::string whyNoPluginHost()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return "an AddressSanitizer build: the plug-in loads only into a host with the sanitizer's runtime preloaded, "
+           "and jalv.gtk3 and Ardour hang at start-up with it (in glibc's bindtextdomain)";
+#else
+    return {};
+#endif
+}
 } // namespace proctools

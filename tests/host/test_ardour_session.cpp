@@ -152,6 +152,8 @@ protected:
 
 TEST_F (ArdourSession, PlaysSwitchesPresetAndReloadsBitIdentically)
 {
+    if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ (std::system ("command -v ardour7-lua > /dev/null"), 0) << "ardour7-lua not found: scripts/install-deps.sh installs Debian's ardour";
     const std::string session = root + "/session";
     // Ardour 7.3's session tool itself corrupts its heap in its export graph (the crash comes in the

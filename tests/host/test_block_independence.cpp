@@ -56,7 +56,7 @@ int clicksAtBlockStarts (const std::vector<float>& x, int block)
         const double jump = std::abs (x[b] - x[b - 1]);
         double e = 0.0;
         int count = 0;
-        for (size_t i = b - 64; i <= b + 64; ++i)
+        for (size_t i = b > 64 ? b - 64 : 1; i <= b + 64; ++i) // x[i - 1] stays inside x
             if (i != b)
             {
                 const double d = x[i] - x[i - 1];

@@ -366,6 +366,8 @@ protected:
 
 TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
 {
+    if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
+        GTEST_SKIP() << why;
     Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
     // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
     bool jackUp = false;

@@ -44,6 +44,8 @@ protected:
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (the test script runs ctest under xvfb-run)";
+        if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
+            GTEST_SKIP() << why;
 
         char pattern[] = "/tmp/vindra_window_XXXXXX";
         ASSERT_NE (::mkdtemp (pattern), nullptr);

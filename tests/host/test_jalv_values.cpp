@@ -38,6 +38,8 @@ TEST (JalvValues, GenericControlsAskAndGetEveryValueInItsDeclaredType)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (ctest runs every test on its own Xvfb)";
+    if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
+        GTEST_SKIP() << why;
 
     char pattern[] = "/tmp/vindra_jalv_values_XXXXXX";
     ASSERT_NE (::mkdtemp (pattern), nullptr);

@@ -1,8 +1,11 @@
 #include "LilvHost.h"
+#include "common/Watchdog.h"
+#include "wrapper/WrapperState.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -93,6 +96,31 @@ std::string decodeBlock (const std::string& text)
                 out[bit / 8] = (char) (out[bit / 8] | (1 << (bit % 8)));
     }
     return out;
+}
+
+/** The framework's memory-block text form of `bytes`, as decodeBlock reads it. */
+std::string encodeBlock (const std::string& bytes)
+{
+    static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string out = std::to_string (bytes.size()) + ".";
+    const size_t bits = bytes.size() * 8;
+    for (size_t bit = 0; bit < bits; bit += 6)
+    {
+        size_t v = 0;
+        for (size_t b = 0; b < 6 && bit + b < bits; ++b)
+            v |= (size_t) (((unsigned char) bytes[(bit + b) / 8] >> ((bit + b) % 8)) & 1) << b;
+        out += table[v];
+    }
+    return out;
+}
+
+/** A saved state blob around `xml`: magic, length, text, zero byte. */
+std::string frameXml (const std::string& xml)
+{
+    std::string blob = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        blob += (char) ((xml.size() >> shift) & 0xff);
+    return blob + xml + '\0';
 }
 
 /** The XML inside a saved state blob, after checking its framing. */
@@ -232,6 +260,40 @@ TEST (StateHost, StateMovesToAFreshInstanceByteForByte)
         GTEST_SKIP() << "the bundle lists no programs; checked that a restored state restores byte for byte";
     }
     EXPECT_TRUE (sameState (savedText (fresh), text));
+}
+
+// A processing instruction followed by text inside the root made the framework's XML reader
+// loop for ever: the host's restore never returned. Such a state is refused at once.
+TEST (StateHost, StatesTheXmlReaderCannotTakeAreRefusedAtOnce)
+{
+    host::Instance instance, other;
+    ASSERT_TRUE (instance.valid() && other.valid());
+    other.setParameter ("rv_mix", 0.13f);
+    other.setParameter ("master", -9.5f);
+    other.run (64);
+    const auto kept = savedText (instance), foreign = savedText (other);
+    ASSERT_FALSE (sameState (kept, foreign));
+    const auto foreignXml = stateXml (other);
+    const auto firstParam = foreignXml.find ("<PARAM");
+
+    const struct
+    {
+        const char* insert;
+        bool taken;
+    } cases[] = { { "<?x?>C", false }, { "<?x?>", false }, { "<!--x-->C", false }, { "C", false }, { "<!--x-->", true } };
+    testwatch::Watchdog watchdog (std::chrono::seconds (5));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.insert);
+        auto xml = foreignXml;
+        xml.insert (firstParam, c.insert);
+        const auto text = encodeBlock (frameXml (xml));
+        const auto start = std::chrono::steady_clock::now();
+        watchdog.run (c.insert, [&] { wrapperstate::restoreText (instance, text); });
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+        EXPECT_TRUE (sameState (savedText (instance), c.taken ? foreign : kept));
+        wrapperstate::restoreText (instance, kept);
+    }
 }
 
 TEST (StateHost, TwoInstancesStayIndependent)

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace statetest
@@ -120,6 +123,36 @@ inline void expectWellFormed (const juce::MemoryBlock& blob)
     EXPECT_EQ (ids.front(), "a_det");
     EXPECT_EQ (ids.back(), "steg_takt");
 }
+
+/** A fresh empty home directory, made $HOME for the life of the object. */
+struct TempHome
+{
+    TempHome()
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home-" + juce::String ((int) ::getpid()), "", false);
+        dir.createDirectory();
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TempHome()
+    {
+        setenv ("HOME", previous.c_str(), 1);
+        dir.deleteRecursively();
+    }
+
+    void writeUserDirs (const juce::String& text) const
+    {
+        dir.getChildFile (".config").createDirectory();
+        dir.getChildFile (".config/user-dirs.dirs").replaceWithText (text);
+    }
+
+    /** Every file below the home directory, hidden ones included. */
+    juce::Array<juce::File> allFiles() const { return dir.findChildFiles (juce::File::findFiles, true, "*"); }
+
+    juce::File dir;
+    std::string previous;
+};
 
 /** The sound as the editor sees it: program, name, labels. */
 struct Identity

@@ -1,6 +1,8 @@
+#include "common/Watchdog.h"
 #include "core/UserSounds.h"
 #include "test_state_support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,36 +11,6 @@ using namespace statetest;
 
 namespace
 {
-/** A fresh empty home directory, made $HOME for the life of the object. */
-struct TempHome
-{
-    TempHome()
-    {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home-" + juce::String ((int) ::getpid()), "", false);
-        dir.createDirectory();
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TempHome()
-    {
-        setenv ("HOME", previous.c_str(), 1);
-        dir.deleteRecursively();
-    }
-
-    void writeUserDirs (const juce::String& text) const
-    {
-        dir.getChildFile (".config").createDirectory();
-        dir.getChildFile (".config/user-dirs.dirs").replaceWithText (text);
-    }
-
-    /** Every file below the home directory, hidden ones included. */
-    juce::Array<juce::File> allFiles() const { return dir.findChildFiles (juce::File::findFiles, true, "*"); }
-
-    juce::File dir;
-    std::string previous;
-};
-
 juce::File presetFolder (const juce::File& music) { return music.getChildFile ("Zelmora").getChildFile ("VINDRA Presets"); }
 
 void scramble (VindraProcessor& p, int seed)
@@ -324,9 +296,13 @@ TEST (UserSounds, HostileFilesChangeNothing)
         { "not UTF-8", writeText ("bytes.vindra", notUtf8) },
         { "a folder", dir.getChildFile ("folder.vindra") },
         { "a saved-state blob", write ("blob.vindra", stateOf (source).getData(), stateOf (source).getSize()) },
+        // The framework's reader looped for ever on this one: such a file froze the editor.
+        { "an instruction and text inside", writeText ("loop.vindra", replaced (aDet, "<?x?>C" + aDet)) },
+        { "text after a comment inside", writeText ("comment.vindra", replaced (aDet, "<!--x-->C" + aDet)) },
     };
     dir.getChildFile ("folder.vindra").createDirectory();
 
+    testwatch::Watchdog watchdog (std::chrono::seconds (5));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -334,7 +310,9 @@ TEST (UserSounds, HostileFilesChangeNothing)
         p.applyPreset (1);
         const auto before = stateOf (p);
         const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
-        p.loadUserPreset (c.file);
+        const auto start = std::chrono::steady_clock::now();
+        watchdog.run (c.what, [&] { p.loadUserPreset (c.file); });
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
         EXPECT_EQ (stateOf (p), before);
         EXPECT_EQ (p.presetSerial.load(), serial);
         EXPECT_EQ (p.undoHistory.count(), entries);

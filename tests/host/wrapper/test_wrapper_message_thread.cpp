@@ -3,15 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <lv2/instance-access/instance-access.h>
-#include <lv2/ui/ui.h>
+#include "EditorUi.h" // after the test framework, whose names X11's macros would replace
 
-#include <X11/Xlib.h>
 #include <dirent.h>
-#include <dlfcn.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <thread>
 
 // The framework's plug-in message thread as the LV2 wrapper uses it: it sleeps until there is
 // work, needs no X server while no editor is open, and the editor exists once per instance.
@@ -110,79 +111,9 @@ TEST (WrapperMessageThread, HeadlessHostOutlivesItsXServer)
     std::system (("rm -rf '" + work + "'").c_str());
 }
 
-/** The plug-in's UI entry point, from the same library lilv loaded. */
-const LV2UI_Descriptor* uiDescriptor()
-{
-    void* library = ::dlopen (VINDRA_BUNDLE_DIR "/libVINDRA.so", RTLD_NOW);
-    auto* get = library != nullptr ? reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (::dlsym (library, "lv2ui_descriptor")) : nullptr;
-    return get != nullptr ? get (0) : nullptr;
-}
-
-/** A host window on the test's display that the plug-in's UI is embedded into. Like a toolkit
-    host, it keeps going on X protocol errors (the framework's editor sets window-manager
-    properties that a bare Xvfb does not know); Xlib's default handler would end the process. */
-struct HostWindow
-{
-    HostWindow()
-    {
-        ::XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-        display = ::XOpenDisplay (nullptr);
-        if (display != nullptr)
-        {
-            window = ::XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 800, 0, 0, 0);
-            ::XMapWindow (display, window);
-            ::XSync (display, False);
-        }
-    }
-
-    ~HostWindow()
-    {
-        if (display != nullptr)
-        {
-            ::XDestroyWindow (display, window);
-            ::XCloseDisplay (display);
-        }
-    }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
-
-struct Ui
-{
-    Ui (const LV2UI_Descriptor& d, host::Instance& instance, Window parent) : descriptor (d)
-    {
-        instanceAccess = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.raw()) };
-        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-        mapFeature = { LV2_URID__map, &host::UridMap::get().mapFeature };
-        idleFeature = { LV2_UI__idleInterface, nullptr };
-        const LV2_Feature* features[] { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
-        auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
-        handle = descriptor.instantiate (&descriptor, VINDRA_LV2_URI, VINDRA_BUNDLE_DIR, write, this, &widget, features);
-    }
-
-    void idle (int times)
-    {
-        const auto* iface = static_cast<const LV2UI_Idle_Interface*> (descriptor.extension_data (LV2_UI__idleInterface));
-        for (int i = 0; i < times && iface != nullptr && handle != nullptr; ++i)
-        {
-            iface->idle (handle);
-            std::this_thread::sleep_for (10ms);
-        }
-    }
-
-    void close()
-    {
-        if (handle != nullptr)
-            descriptor.cleanup (handle);
-        handle = nullptr;
-    }
-
-    const LV2UI_Descriptor& descriptor;
-    LV2_Feature instanceAccess, parentFeature, mapFeature, idleFeature;
-    LV2UI_Widget widget = nullptr;
-    LV2UI_Handle handle = nullptr;
-};
+using hostui::HostWindow;
+using hostui::Ui;
+using hostui::uiDescriptor;
 
 TEST (WrapperEditor, ASecondUiOnTheSameInstanceIsRefused)
 {
@@ -216,5 +147,65 @@ TEST (WrapperEditor, ASecondUiOnTheSameInstanceIsRefused)
     again.idle (3);
     again.close();
     ofOther.close();
+}
+
+// While any editor is open, the framework's message loop runs only when the host's UI thread
+// calls idle. A host may keep that thread from idling for seconds (busy, or waiting for its
+// loading thread): creating, running and freeing another instance must not wait for it.
+TEST (WrapperEditor, AnotherInstanceLivesWhileTheUiThreadMakesNoIdleCall)
+{
+    HostWindow window;
+    if (window.display == nullptr)
+        GTEST_SKIP() << "needs an X display (ctest runs every test on its own Xvfb)";
+    const auto* descriptor = uiDescriptor();
+    ASSERT_NE (descriptor, nullptr);
+    host::Instance shown;
+    ASSERT_TRUE (shown.valid());
+    Ui ui (*descriptor, shown, window.window);
+    ASSERT_NE (ui.handle, nullptr);
+    ui.idle (5);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration create {}, run {}, release {};
+    std::atomic<bool> done { false }, valid { false };
+    std::thread loader ([&]
+    {
+        auto t = Clock::now();
+        auto other = std::make_unique<host::Instance>();
+        create = Clock::now() - t;
+        valid = other->valid();
+        t = Clock::now();
+        if (valid)
+        {
+            other->noteOn (0, 60);
+            other->run (256);
+        }
+        run = Clock::now() - t;
+        t = Clock::now();
+        other.reset();
+        release = Clock::now() - t;
+        done = true;
+    });
+
+    // The UI thread is away for 3 s, or until the other instance has come and gone.
+    const auto away = Clock::now();
+    while (! done && Clock::now() - away < 3s)
+        std::this_thread::sleep_for (5ms);
+    ui.idle (5); // lets a step that waits for the message loop finish, so the loader can be joined
+    loader.join();
+
+    // An instance takes a few milliseconds to make; far longer under a sanitizer.
+   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const auto limit = 1000ms;
+   #else
+    const auto limit = 100ms;
+   #endif
+    const auto ms = [] (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
+    EXPECT_TRUE (valid.load());
+    EXPECT_LT (create, limit) << "instantiate took " << ms (create) << " ms";
+    EXPECT_LT (run, limit) << "run took " << ms (run) << " ms";
+    EXPECT_LT (release, limit) << "cleanup took " << ms (release) << " ms";
+    std::printf ("beside an editor whose UI thread was away: instantiate %.1f ms, run %.1f ms, cleanup %.1f ms\n", ms (create), ms (run), ms (release));
+    ui.close();
 }
 } // namespace
