@@ -247,8 +247,8 @@ void processFilterPair (Filter& f1, Filter& f2, FilterRouting routing, float* le
         f2.process (l2, r2, m);
         for (int i = 0; i < m; ++i)
         {
-            l[i] = (l[i] + l2[i]) * 0.5f;
-            r[i] = (r[i] + r2[i]) * 0.5f;
+            l[i] = filterSteps::parallelMix (l[i], l2[i]);
+            r[i] = filterSteps::parallelMix (r[i], r2[i]);
         }
     }
 }

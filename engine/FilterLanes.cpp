@@ -166,7 +166,7 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
             runType (type2, second, map, dry, len);
             for (int s = 0; s < len; ++s)
                 for (int lane = 0; lane < map.groups * width; ++lane)
-                    block.x[s][lane] = (block.x[s][lane] + dry.x[s][lane]) * 0.5f;
+                    block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
         }
         scatter (map, block, len, rows, left, right);
         return;
@@ -188,8 +188,8 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
     for (int i = 0; i < count; ++i)
         for (int s = 0; s < len; ++s)
         {
-            left[i][s] = (left[i][s] + left2[i][s]) * 0.5f;
-            right[i][s] = (right[i][s] + right2[i][s]) * 0.5f;
+            left[i][s] = filterSteps::parallelMix (left[i][s], left2[i][s]);
+            right[i][s] = filterSteps::parallelMix (right[i][s], right2[i][s]);
         }
 }
 } // namespace vn::filterLanes

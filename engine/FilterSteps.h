@@ -144,6 +144,9 @@ struct Ladder
     }
 };
 
+/** The two filters' outputs in the parallel routing: their mean. */
+[[gnu::always_inline]] inline float parallelMix (float first, float second) noexcept { return (first + second) * 0.5f; }
+
 template <typename Kernel>
 struct KernelTag
 {
