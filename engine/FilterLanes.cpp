@@ -46,8 +46,12 @@ namespace
             run (filters, map, block, len);
     }
 
+    // gather and scatter stay out of line: inlined where the copies' length is known to be at
+    // most a sub-block, GCC copies each row with rep movs, which measured a tenth slower in the
+    // sixteen-voice filter stage than the library's memcpy.
+
     /** The voices' samples into lanes (silence in the unused ones). */
-    void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    [[gnu::noinline]] void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
     {
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
@@ -64,7 +68,7 @@ namespace
     }
 
     /** The lanes back into the voices' samples. */
-    void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    [[gnu::noinline]] void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
     {
         laneKernels().fromLanes (block, rows, map.groups, len);
         const int lanes = map.groups * width;

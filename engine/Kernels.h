@@ -55,7 +55,7 @@ const Table& table (Isa isa) noexcept;
 const Table& active() noexcept;
 
 /** Makes every call go through isa's build from now on; false, and nothing changes, where the
-    processor does not run it. Not while audio is rendered on another thread. */
+    processor does not run it. Harmless while audio renders: every build gives the same bits. */
 bool use (Isa isa) noexcept;
 
 /** Uses a build for the lifetime of the object, then the one before again. */
