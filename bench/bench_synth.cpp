@@ -1,11 +1,12 @@
 #include "core/VindraProcessor.h"
 
-#include "engine/CpuFeatures.h"
 #include "engine/OscBlock.h"
-#include "engine/OscBlockWide.h"
+#include "engine/Kernels.h"
 #include "tests/unit/test_voice_render_reference.h"
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include <map>
 #include <string>
@@ -158,16 +159,15 @@ BENCHMARK (BM_Voices16WorstCasePerSampleReference)->Unit (benchmark::kMillisecon
 // the innermost loops alone, in the build this processor runs.
 namespace
 {
-enum class ChamberBuild { chosen, portable, avx2, avx512 };
-
-void runChamber (benchmark::State& state, ChamberBuild build)
+// The chosen build, or one picked by hand from the kernel table.
+void runChamber (benchmark::State& state, std::optional<vn::kernels::Isa> build)
 {
-    using vn::osc::wide::Isa;
-    if ((build == ChamberBuild::avx2 && ! vn::cpuHasAvx2()) || (build == ChamberBuild::avx512 && ! vn::cpuHasAvx512()))
+    if (build && ! vn::kernels::runs (*build))
     {
         state.SkipWithError ("this processor does not run that build");
         return;
     }
+    const auto chamber = build ? vn::kernels::table (*build).chamber : vn::osc::chamber;
     std::vector<float> frame (512), cycle (2 * 512 + 1);
     for (int i = 0; i < 512; ++i)
         frame[(size_t) i] = std::sin (6.2831853f * (float) i / 512.0f);
@@ -190,26 +190,20 @@ void runChamber (benchmark::State& state, ChamberBuild build)
         pm[s] = 0.3f * std::sin (0.2f * (float) s);
     for (auto _ : state)
     {
-        switch (build)
-        {
-            case ChamberBuild::chosen: vn::osc::chamber (c, phases, 0, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::portable: vn::osc::chamberPortable (c, phases, 0, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx2: vn::osc::wide::chamber (Isa::avx2, c, phases, 0, phases, pm, 32, l, r, sum); break;
-            case ChamberBuild::avx512: vn::osc::wide::chamber (Isa::avx512, c, phases, 0, phases, pm, 32, l, r, sum); break;
-        }
+        chamber (c, phases, 0, phases, pm, 32, l, r, sum);
         benchmark::DoNotOptimize (l);
     }
     state.counters["oscSamples"] = benchmark::Counter ((double) state.iterations() * 7 * 32, benchmark::Counter::kIsRate);
 }
 } // namespace
 
-static void BM_ChamberSevenOscillators (benchmark::State& state) { runChamber (state, ChamberBuild::chosen); }
+static void BM_ChamberSevenOscillators (benchmark::State& state) { runChamber (state, std::nullopt); }
 BENCHMARK (BM_ChamberSevenOscillators)->Arg (1)->Arg (0);
 
 // The same in each build: the portable loops, and the vector builds for AVX2 and AVX-512.
-static void BM_ChamberSevenOscillatorsPortable (benchmark::State& state) { runChamber (state, ChamberBuild::portable); }
+static void BM_ChamberSevenOscillatorsPortable (benchmark::State& state) { runChamber (state, vn::kernels::Isa::portable); }
 BENCHMARK (BM_ChamberSevenOscillatorsPortable)->Arg (1)->Arg (0);
-static void BM_ChamberSevenOscillatorsAvx2 (benchmark::State& state) { runChamber (state, ChamberBuild::avx2); }
+static void BM_ChamberSevenOscillatorsAvx2 (benchmark::State& state) { runChamber (state, vn::kernels::Isa::avx2); }
 BENCHMARK (BM_ChamberSevenOscillatorsAvx2)->Arg (1)->Arg (0);
-static void BM_ChamberSevenOscillatorsAvx512 (benchmark::State& state) { runChamber (state, ChamberBuild::avx512); }
+static void BM_ChamberSevenOscillatorsAvx512 (benchmark::State& state) { runChamber (state, vn::kernels::Isa::avx512); }
 BENCHMARK (BM_ChamberSevenOscillatorsAvx512)->Arg (1)->Arg (0);

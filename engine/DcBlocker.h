@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspMath.h"
+#include "Svf.h"
 
 #include <cmath>
 #include <cstddef>
@@ -91,9 +92,7 @@ private:
         void set (float g, float damp) noexcept
         {
             k = damp;
-            a1 = 1.0f / (1.0f + g * (g + k));
-            a2 = g * a1;
-            a3 = g * a2;
+            qs::svfCoefficients (g, k, a1, a2, a3);
         }
 
         void clear() noexcept
@@ -105,14 +104,7 @@ private:
         void processChannel (float* x, int n, float& ic1, float& ic2) const noexcept
         {
             for (int i = 0; i < n; ++i)
-            {
-                const float v3 = x[i] - ic2;
-                const float v1 = a1 * ic1 + a2 * v3;
-                const float v2 = ic2 + a2 * ic1 + a3 * v3;
-                ic1 = 2.0f * v1 - ic1;
-                ic2 = 2.0f * v2 - ic2;
-                x[i] = x[i] - k * v1 - v2;
-            }
+                x[i] = qs::svfStep (ic1, ic2, a1, a2, a3, k, x[i]).hp;
         }
     };
 

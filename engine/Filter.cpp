@@ -1,5 +1,6 @@
 #include "Filter.h"
 #include "DspMath.h"
+#include "FilterSteps.h"
 #include "Vowels.h"
 
 #include <algorithm>
@@ -10,21 +11,6 @@ namespace vn
 namespace
 {
 using dsp::pi;
-
-
-/** Four one-pole stages behind a saturated feedback sum; s holds the channel's stage states. */
-inline float ladderStep (float* s, float g, float k, float gain, float x) noexcept
-{
-    float in = saturate (x - k * s[3]);
-    for (int j = 0; j < 4; ++j)
-    {
-        const float v = g * (in - s[j]);
-        const float y = s[j] + v;
-        s[j] = y + v;
-        in = y;
-    }
-    return in * gain;
-}
 
 /** Damped feedback comb on a power-of-two ring: read behind the write position with linear
     interpolation (indices wrap through the mask, negative ones as two's complement), then write. */
@@ -63,29 +49,21 @@ inline uint32_t addWritten (uint32_t written, int n, const Ring& ring) noexcept
     return std::min (written + (uint32_t) n, (uint32_t) ring.buf.size());
 }
 
-float ladderGain (float k) noexcept { return 1.0f + 0.35f * k; }
-
-// Block loops for the state-variable types: both channels side by side (two independent
-// recursions the core can overlap), states kept in locals for the whole block.
-template <typename Pick>
-void runSvf (qs::Svf& sl, qs::Svf& sr, float* left, float* right, int n, Pick pick) noexcept
+/** Both channels of one kernel type (FilterSteps.h) over n samples, side by side (two
+    independent recursions the core can overlap), states kept in locals for the whole block. */
+template <typename Kernel>
+void runChannels (Filter& f, float* left, float* right, int n) noexcept
 {
-    qs::Svf a = sl, b = sr;
+    Kernel l {}, r {};
+    l.load (0, f, 0);
+    r.load (0, f, 1);
     for (int i = 0; i < n; ++i)
     {
-        left[i] = pick (a.tick (left[i]));
-        right[i] = pick (b.tick (right[i]));
+        left[i] = l.step (left[i]);
+        right[i] = r.step (right[i]);
     }
-    sl = a;
-    sr = b;
-}
-
-inline float formant (qs::Svf* f, float x) noexcept
-{
-    const float b1 = f[0].tick (x).bp;
-    const float b2 = f[1].tick (x).bp;
-    const float b3 = f[2].tick (x).bp;
-    return (b1 + 0.7f * b2 + 0.45f * b3) * 1.6f;
+    l.store (0, f, 0);
+    r.store (0, f, 1);
 }
 } // namespace
 
@@ -199,25 +177,21 @@ void Filter::set (FilterType newType, float cutoff, float res) noexcept
 float Filter::tick (int channel, float x) noexcept
 {
     const int c = channel != 0 ? 1 : 0;
-    switch (type)
+    float y = x; // "AV", or a type outside the list, passes the signal
+    const bool stepped = filterSteps::forKernel<float> (type, [&] (auto kernel)
     {
-        case FilterType::off: return x;
-        case FilterType::lowPass12: return svf[c].tick (x).lp;
-        case FilterType::lowPass24: return svf[2 + c].tick (svf[c].tick (x).lp).lp;
-        case FilterType::bandPass: return svf[c].tick (x).bp * 1.4f;
-        case FilterType::highPass: return svf[c].tick (x).hp;
-        case FilterType::notch: { const auto o = svf[c].tick (x); return o.lp + o.hp; }
-        case FilterType::ladder: return ladderStep (ladder[c], ladderG, ladderK, ladderGain (ladderK), x);
-        case FilterType::comb:
-        {
-            auto& ring = comb[c];
-            const float y = combStep (ring.buf.data(), ring.mask, ring.write, combDamp[c], combDelay, combFeedback, x);
-            combWritten[c] = addWritten (combWritten[c], 1, ring);
-            return y;
-        }
-        case FilterType::formant: return formant (svf + 4 + 3 * c, x);
+        typename decltype (kernel)::type k {};
+        k.load (0, *this, c);
+        y = k.step (x);
+        k.store (0, *this, c);
+    });
+    if (! stepped && type == FilterType::comb)
+    {
+        auto& ring = comb[c];
+        y = combStep (ring.buf.data(), ring.mask, ring.write, combDamp[c], combDelay, combFeedback, x);
+        combWritten[c] = addWritten (combWritten[c], 1, ring);
     }
-    return x; // a type outside the list passes the signal
+    return y;
 }
 
 void Filter::process (float* left, float* right, int n) noexcept
@@ -225,72 +199,28 @@ void Filter::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return;
 
-    switch (type)
+    const bool stepped = filterSteps::forKernel<float> (type, [&] (auto kernel)
     {
-        case FilterType::off: break;
-        case FilterType::lowPass12: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp; }); break;
-        case FilterType::bandPass: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.bp * 1.4f; }); break;
-        case FilterType::highPass: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.hp; }); break;
-        case FilterType::notch: runSvf (svf[0], svf[1], left, right, n, [] (qs::Svf::Out o) { return o.lp + o.hp; }); break;
-        case FilterType::lowPass24:
-        {
-            qs::Svf a = svf[0], b = svf[1], c = svf[2], d = svf[3];
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = c.tick (a.tick (left[i]).lp).lp;
-                right[i] = d.tick (b.tick (right[i]).lp).lp;
-            }
-            svf[0] = a; svf[1] = b; svf[2] = c; svf[3] = d;
-            break;
-        }
-        case FilterType::ladder:
-        {
-            float sl[4], sr[4];
-            std::copy_n (ladder[0], 4, sl);
-            std::copy_n (ladder[1], 4, sr);
-            const float g = ladderG, k = ladderK, gain = ladderGain (ladderK);
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = ladderStep (sl, g, k, gain, left[i]);
-                right[i] = ladderStep (sr, g, k, gain, right[i]);
-            }
-            std::copy_n (sl, 4, ladder[0]);
-            std::copy_n (sr, 4, ladder[1]);
-            break;
-        }
-        case FilterType::comb:
-        {
-            float* io[2] = { left, right };
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& ring = comb[c];
-                float* buf = ring.buf.data();
-                const uint32_t mask = ring.mask;
-                uint32_t write = ring.write;
-                float damp = combDamp[c];
-                const float delay = combDelay, feedback = combFeedback;
-                float* x = io[c];
-                for (int i = 0; i < n; ++i)
-                    x[i] = combStep (buf, mask, write, damp, delay, feedback, x[i]);
-                ring.write = write;
-                combDamp[c] = damp;
-                combWritten[c] = addWritten (combWritten[c], n, ring);
-            }
-            break;
-        }
-        case FilterType::formant:
-        {
-            qs::Svf fl[3] = { svf[4], svf[5], svf[6] };
-            qs::Svf fr[3] = { svf[7], svf[8], svf[9] };
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = formant (fl, left[i]);
-                right[i] = formant (fr, right[i]);
-            }
-            std::copy_n (fl, 3, svf + 4);
-            std::copy_n (fr, 3, svf + 7);
-            break;
-        }
+        runChannels<typename decltype (kernel)::type> (*this, left, right, n);
+    });
+    if (stepped || type != FilterType::comb)
+        return;
+
+    float* io[2] = { left, right };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& ring = comb[c];
+        float* buf = ring.buf.data();
+        const uint32_t mask = ring.mask;
+        uint32_t write = ring.write;
+        float damp = combDamp[c];
+        const float delay = combDelay, feedback = combFeedback;
+        float* x = io[c];
+        for (int i = 0; i < n; ++i)
+            x[i] = combStep (buf, mask, write, damp, delay, feedback, x[i]);
+        ring.write = write;
+        combDamp[c] = damp;
+        combWritten[c] = addWritten (combWritten[c], n, ring);
     }
 }
 
@@ -317,8 +247,8 @@ void processFilterPair (Filter& f1, Filter& f2, FilterRouting routing, float* le
         f2.process (l2, r2, m);
         for (int i = 0; i < m; ++i)
         {
-            l[i] = (l[i] + l2[i]) * 0.5f;
-            r[i] = (r[i] + r2[i]) * 0.5f;
+            l[i] = filterSteps::parallelMix (l[i], l2[i]);
+            r[i] = filterSteps::parallelMix (r[i], r2[i]);
         }
     }
 }

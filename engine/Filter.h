@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LaneValue.h"
 #include "engine/Ring.h"
 #include "engine/Svf.h"
 #include "engine/choices/DriveShape.h"
@@ -13,12 +14,15 @@ namespace vn
 {
 /** Soft saturator shared by the ladder and the drive: u (27 + u^2) / (27 + 9 u^2) inside
     +-4.5, held at its value there (+-1.0161290) outside, so it is continuous and bounded.
-    Clamping first gives exactly that constant and keeps the curve branch-free. */
-inline float saturate (float u) noexcept
+    Clamping first gives exactly that constant and keeps the curve branch-free. Over a float or
+    lane by lane (LaneValue.h). */
+template <typename T>
+[[gnu::always_inline]] inline T saturate (T u) noexcept
 {
-    u = u < -4.5f ? -4.5f : u;
-    u = u > 4.5f ? 4.5f : u;
-    const float u2 = u * u;
+    const T lo = lanes::splat<T> (-4.5f), hi = lanes::splat<T> (4.5f);
+    u = u < lo ? lo : u;
+    u = u > hi ? hi : u;
+    const T u2 = u * u;
     return u * (27.0f + u2) / (27.0f + 9.0f * u2);
 }
 

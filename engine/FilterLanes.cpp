@@ -1,198 +1,57 @@
+// The portable build keeps eight-lane values in pairs of 128-bit registers. They never cross a
+// call (every kernel function is always inlined), so the ABI the compiler warns about is never used.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "FilterLanes.h"
 
-#include "engine/CpuFeatures.h"
-#include "engine/FilterLaneKernels.h"
+#include "engine/FilterLaneLoops.h"
+#include "engine/KernelBuilds.h"
+#include "engine/Kernels.h"
 
 #include <algorithm>
 #include <cstring>
 
-// The voice filters are recursions: within one voice each sample waits for the previous one, so
-// a single filter leaves the vector units idle. Across voices the recursions are independent;
-// here one vector holds one sample of eight of them (lanes), and the loop steps all lanes at
-// once. Each lane computes exactly the expressions of Filter::process, in the same order and
-// without fused multiply-adds (this file is built with -ffp-contract=off, and the wide twin
-// targets AVX2, which has none), so vector and scalar results agree to the bit.
+// Groups the voices by their filters' types and moves their samples into lanes and back; the
+// loops over the lanes come from the build the kernel table holds (FilterLaneLoops.h).
+namespace
+{
+struct Build
+{
+};
+} // namespace
+
+// The portable build: the same loops in whatever vectors the baseline instruction set has.
+const vn::filterLanes::Kernels vn::kernels::portable::filterLanes = vn::filterLanes::loops::kernels<Build>();
+
 namespace vn::filterLanes
 {
 namespace
 {
-    using namespace kernels;
-    constexpr int width = 8;
-    constexpr int maxLanes = 2 * maxVoices; // every voice's left channel, then every right one (LaneMap)
-    constexpr int maxGroups = maxLanes / width;
+    const Kernels& laneKernels() noexcept { return *kernels::active().filterLanes; }
 
-    /** One sub-block of every lane, sample by sample: x[s][lane]. */
-    struct LaneBlock
+    /** The build's loop for the type, or null where the type runs per voice ("KAM", whose delay
+        line a vector cannot share, and "AV", which has nothing to run). */
+    Kernels::Run laneRun (FilterType type) noexcept
     {
-        alignas (32) float x[maxSamples][maxLanes];
-    };
-
-    /** Which voice and channel a lane carries: the left channels fill the first groups, the
-        right channels as many after them; lanes past the voice count carry silence. */
-    struct LaneMap
-    {
-        int count, perChannel, groups; // perChannel: lanes per channel, a whole number of groups
-
-        explicit LaneMap (int voices) noexcept
-            : count (voices), perChannel ((voices + width - 1) / width * width), groups (2 * perChannel / width)
-        {
-        }
-        int voice (int lane) const noexcept { return lane % perChannel; }
-        int channel (int lane) const noexcept { return lane / perChannel; }
-        bool used (int lane) const noexcept { return voice (lane) < count; }
-    };
-
-    template <typename Kernel, int groups>
-    [[gnu::always_inline]] inline void runGroups (Kernel* kernels, LaneBlock& block, int len) noexcept
-    {
-        Kernel k[(size_t) groups];
-        for (int g = 0; g < groups; ++g)
-            k[g] = kernels[g];
-        for (int s = 0; s < len; ++s)
-            for (int g = 0; g < groups; ++g)
-            {
-                V8 x, y;
-                std::memcpy (&x, &block.x[s][g * width], sizeof (x));
-                k[g].step (x, y);
-                std::memcpy (&block.x[s][g * width], &y, sizeof (y));
-            }
-        for (int g = 0; g < groups; ++g)
-            kernels[g] = k[g];
+        const auto t = (int) type;
+        return t >= 0 && t < numFilterTypes ? laneKernels().run[t] : nullptr; // a type outside the list passes
     }
 
-    template <typename Kernel>
-    [[gnu::always_inline]] inline void runBody (Kernel* kernels, int groups, LaneBlock& block, int len) noexcept
-    {
-        if (groups <= 2)
-            runGroups<Kernel, 2> (kernels, block, len);
-        else
-            runGroups<Kernel, 4> (kernels, block, len);
-    }
-
-    template <typename Kernel>
-    void runBaseline (Kernel* kernels, int groups, LaneBlock& block, int len) noexcept
-    {
-        runBody (kernels, groups, block, len);
-    }
-
-    // The same arithmetic in 256-bit registers; AVX2 brings no FMA, so every rounding stays.
-    template <typename Kernel>
-    VINDRA_WIDE_TARGET void runWide (Kernel* kernels, int groups, LaneBlock& block, int len) noexcept
-    {
-        runBody (kernels, groups, block, len);
-    }
-
-    /** One filter per voice over the lanes already in `block`: states and coefficients in, the
-        sub-block through, states out. */
-    template <typename Kernel>
-    void runLanes (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
-    {
-        Kernel kernels[maxGroups] = {};
-        const int lanes = map.groups * width;
-        for (int lane = 0; lane < lanes; ++lane)
-            if (map.used (lane))
-                kernels[lane / width].load (lane % width, *filters[map.voice (lane)], map.channel (lane));
-
-        if (cpuHasAvx2())
-            runWide (kernels, map.groups, block, len);
-        else
-            runBaseline (kernels, map.groups, block, len);
-
-        for (int lane = 0; lane < lanes; ++lane)
-            if (map.used (lane))
-                kernels[lane / width].store (lane % width, *filters[map.voice (lane)], map.channel (lane));
-    }
+    bool laned (FilterType type) noexcept { return laneRun (type) != nullptr; }
 
     /** Runs one filter of every voice (all of one laned type) over the block. */
     void runType (FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
-        switch (type)
-        {
-            case FilterType::lowPass12: return runLanes<OneSection<FilterType::lowPass12>> (filters, map, block, len);
-            case FilterType::bandPass: return runLanes<OneSection<FilterType::bandPass>> (filters, map, block, len);
-            case FilterType::highPass: return runLanes<OneSection<FilterType::highPass>> (filters, map, block, len);
-            case FilterType::notch: return runLanes<OneSection<FilterType::notch>> (filters, map, block, len);
-            case FilterType::lowPass24: return runLanes<TwoSections> (filters, map, block, len);
-            case FilterType::ladder: return runLanes<Ladder> (filters, map, block, len);
-            case FilterType::formant: return runLanes<Formants> (filters, map, block, len);
-            case FilterType::off:
-            case FilterType::comb: return;
-        }
+        if (const auto run = laneRun (type))
+            run (filters, map, block, len);
     }
 
-    /** Types whose state fits in lanes; the comb keeps a delay line per voice, and "off" has
-        nothing to run. */
-    bool laned (FilterType type) noexcept
-    {
-        switch (type)
-        {
-            case FilterType::off:
-            case FilterType::comb: return false;
-            case FilterType::lowPass12:
-            case FilterType::lowPass24:
-            case FilterType::bandPass:
-            case FilterType::highPass:
-            case FilterType::notch:
-            case FilterType::ladder:
-            case FilterType::formant: return true;
-        }
-        return false; // a type outside the list passes the signal
-    }
-
-    /** 8 x 8 transpose: row r of `in` (stride inStride floats) becomes column r of `out`. */
-    [[gnu::always_inline]] inline void transpose8 (const float* in, int inStride, float* out, int outStride) noexcept
-    {
-        V8 r[8];
-        for (int i = 0; i < 8; ++i)
-            std::memcpy (&r[i], in + i * inStride, sizeof (V8));
-        V8 t[8], u[8];
-        for (int i = 0; i < 4; ++i)
-        {
-            t[2 * i] = __builtin_shufflevector (r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[2 * i + 1] = __builtin_shufflevector (r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int i = 0; i < 2; ++i)
-        {
-            const V8 a = t[4 * i], b = t[4 * i + 1], c = t[4 * i + 2], d = t[4 * i + 3];
-            u[4 * i] = __builtin_shufflevector (a, c, 0, 1, 8, 9, 4, 5, 12, 13);
-            u[4 * i + 1] = __builtin_shufflevector (a, c, 2, 3, 10, 11, 6, 7, 14, 15);
-            u[4 * i + 2] = __builtin_shufflevector (b, d, 0, 1, 8, 9, 4, 5, 12, 13);
-            u[4 * i + 3] = __builtin_shufflevector (b, d, 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            const V8 lo = __builtin_shufflevector (u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
-            const V8 hi = __builtin_shufflevector (u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
-            std::memcpy (out + i * outStride, &lo, sizeof (V8));
-            std::memcpy (out + (4 + i) * outStride, &hi, sizeof (V8));
-        }
-    }
-
-    /** Lane-major rows[lane][sample] to sample-major x[sample][lane] and back, in 8 x 8 tiles. */
-    struct Rows
-    {
-        alignas (32) float x[maxLanes][maxSamples];
-    };
-
-    [[gnu::always_inline]] inline void toLanesBody (const Rows& rows, LaneBlock& block, int groups, int len) noexcept
-    {
-        for (int g = 0; g < groups; ++g)
-            for (int s = 0; s < len; s += width)
-                transpose8 (&rows.x[g * width][s], maxSamples, &block.x[s][g * width], maxLanes);
-    }
-    [[gnu::always_inline]] inline void fromLanesBody (const LaneBlock& block, Rows& rows, int groups, int len) noexcept
-    {
-        for (int g = 0; g < groups; ++g)
-            for (int s = 0; s < len; s += width)
-                transpose8 (&block.x[s][g * width], maxLanes, &rows.x[g * width][s], maxSamples);
-    }
-    void toLanesBaseline (const Rows& rows, LaneBlock& block, int groups, int len) noexcept { toLanesBody (rows, block, groups, len); }
-    void fromLanesBaseline (const LaneBlock& block, Rows& rows, int groups, int len) noexcept { fromLanesBody (block, rows, groups, len); }
-    VINDRA_WIDE_TARGET void toLanesWide (const Rows& rows, LaneBlock& block, int groups, int len) noexcept { toLanesBody (rows, block, groups, len); }
-    VINDRA_WIDE_TARGET void fromLanesWide (const LaneBlock& block, Rows& rows, int groups, int len) noexcept { fromLanesBody (block, rows, groups, len); }
+    // gather and scatter stay out of line: inlined where the copies' length is known to be at
+    // most a sub-block, GCC copies each row with rep movs, which measured a tenth slower in the
+    // sixteen-voice filter stage than the library's memcpy.
 
     /** The voices' samples into lanes (silence in the unused ones). */
-    void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    [[gnu::noinline]] void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
     {
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
@@ -205,19 +64,13 @@ namespace
                 std::fill_n (row, len, 0.0f);
             std::fill (row + len, row + maxSamples, 0.0f); // the rest of the last tile
         }
-        if (cpuHasAvx2())
-            toLanesWide (rows, block, map.groups, len);
-        else
-            toLanesBaseline (rows, block, map.groups, len);
+        laneKernels().toLanes (rows, block, map.groups, len);
     }
 
     /** The lanes back into the voices' samples. */
-    void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    [[gnu::noinline]] void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
     {
-        if (cpuHasAvx2())
-            fromLanesWide (block, rows, map.groups, len);
-        else
-            fromLanesBaseline (block, rows, map.groups, len);
+        laneKernels().fromLanes (block, rows, map.groups, len);
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
         for (int lane = 0; lane < lanes; ++lane)
@@ -317,7 +170,7 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
             runType (type2, second, map, dry, len);
             for (int s = 0; s < len; ++s)
                 for (int lane = 0; lane < map.groups * width; ++lane)
-                    block.x[s][lane] = (block.x[s][lane] + dry.x[s][lane]) * 0.5f;
+                    block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
         }
         scatter (map, block, len, rows, left, right);
         return;
@@ -339,8 +192,8 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
     for (int i = 0; i < count; ++i)
         for (int s = 0; s < len; ++s)
         {
-            left[i][s] = (left[i][s] + left2[i][s]) * 0.5f;
-            right[i][s] = (right[i][s] + right2[i][s]) * 0.5f;
+            left[i][s] = filterSteps::parallelMix (left[i][s], left2[i][s]);
+            right[i][s] = filterSteps::parallelMix (right[i][s], right2[i][s]);
         }
 }
 } // namespace vn::filterLanes

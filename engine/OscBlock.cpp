@@ -2,45 +2,34 @@
 // these loops become vector code.
 #include "OscBlock.h"
 
-#include "engine/CpuFeatures.h"
 #include "engine/DspMath.h"
-#include "engine/OscBlockWide.h"
+#include "engine/KernelBuilds.h"
+#include "engine/Kernels.h"
 #include "engine/Rng.h"
 
 #include <cmath>
 
 namespace vn::osc
 {
-namespace
-{
-    [[gnu::always_inline]] inline void hubWave (double start, double step, int done, int len, float* out) noexcept
-    {
-        for (int s = 0; s < len; ++s)
-        {
-            const double x = start + (double) (done + s + 1) * step;
-            out[s] = sin2pi ((float) (x - (double) (int32_t) x));
-        }
-    }
-
-    void hubWaveBaseline (double start, double step, int done, int len, float* out) noexcept { hubWave (start, step, done, len, out); }
-    VINDRA_WIDE_TARGET void hubWaveAvx2 (double start, double step, int done, int len, float* out) noexcept { hubWave (start, step, done, len, out); }
-} // namespace
-
 void hub (double start, int done, double& phase, float inc, int len, bool wanted, float* out) noexcept
 {
     // As the chambers: the phase of cell sample m is start + (m + 1) x step reduced to [0, 1).
     const double step = wrapIncrement (inc);
     const double end = start + (double) (done + len) * step;
     phase = end - (double) (int32_t) end;
-    if (! wanted)
-        return;
+    if (wanted)
+        kernels::active().hubWave (start, step, done, len, out);
+}
 
-    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
-        wide::hubWaveAvx512 (start, step, done, len, out);
-    else if (cpuHasAvx2())
-        hubWaveAvx2 (start, step, done, len, out);
-    else
-        hubWaveBaseline (start, step, done, len, out);
+void chamber (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
+{
+    kernels::active().chamber (c, start, done, phases, pm, len, outL, outR, sum);
+}
+
+void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
+{
+    kernels::active().blendFrames (frame0, frame1, mix, size, cycle);
 }
 
 namespace
@@ -67,8 +56,15 @@ namespace
 
 } // namespace
 
-void chamberPortable (const Chamber& c, const double* starts, int done, double* phases, const float* pm, int len,
-                      float* outL, float* outR, float* sum) noexcept
+} // namespace vn::osc
+
+// The portable build of the loops that have one per instruction set.
+namespace vn::kernels::portable
+{
+using namespace osc;
+
+void chamber (const Chamber& c, const double* starts, int done, double* phases, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
 {
     const WarpShape shape (c.warpAmount);
     const float size = (float) c.size;
@@ -151,28 +147,21 @@ void chamberPortable (const Chamber& c, const double* starts, int done, double* 
     }
 }
 
-void chamber (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
-              float* outL, float* outR, float* sum) noexcept
-{
-    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
-        wide::chamber (wide::Isa::avx512, c, start, done, phases, pm, len, outL, outR, sum);
-    else if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
-        wide::chamber (wide::Isa::avx2, c, start, done, phases, pm, len, outL, outR, sum);
-    else
-        chamberPortable (c, start, done, phases, pm, len, outL, outR, sum);
-}
-
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
-    if (wide::built (wide::Isa::avx512) && cpuHasAvx512())
-        return wide::blendFrames (wide::Isa::avx512, frame0, frame1, mix, size, cycle);
-    if (wide::built (wide::Isa::avx2) && cpuHasAvx2())
-        return wide::blendFrames (wide::Isa::avx2, frame0, frame1, mix, size, cycle);
     for (int i = 0; i < size; ++i)
         cycle[i] = frame0[i] + (frame1[i] - frame0[i]) * mix;
     cycle[size] = cycle[0];
 }
 
+void hubWave (double start, double step, int done, int len, float* out) noexcept
+{
+    osc::hubWave (start, step, done, len, out);
+}
+} // namespace vn::kernels::portable
+
+namespace vn::osc
+{
 namespace
 {
     /** The noise over len samples, sample s at gainAt (s). */

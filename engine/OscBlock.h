@@ -32,8 +32,10 @@ struct Chamber
 };
 
 /** The fractional part of a (non-negative) phase increment: the accumulators then stay in [0, 1)
-    with a single conditional subtraction however large the increment is. */
-inline double wrapIncrement (float inc) noexcept
+    with a single conditional subtraction however large the increment is. Always inlined, as
+    everything here the builds for each instruction set use (Kernels.h): no copy of one build is
+    ever emitted where the linker could hand it to another. */
+[[gnu::always_inline]] inline double wrapIncrement (float inc) noexcept
 {
     const double d = (double) inc;
     return d < 1.0 ? d : d - std::floor (d);
@@ -62,11 +64,6 @@ void hub (double start, int done, double& phase, float inc, int len, bool wanted
 void chamber (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept;
 
-/** The same chamber in portable loops; chamber() uses it where no wider build of the processor's
-    runs (the two give the same bits). */
-void chamberPortable (const Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
-                      float* outL, float* outR, float* sum) noexcept;
-
 /** State of a voice's noise source. */
 struct Noise
 {
@@ -81,7 +78,7 @@ void noise (Noise& state, float level, int len, float* outL, float* outR) noexce
 void noise (Noise& state, dsp::Ramp level, int len, float* outL, float* outR) noexcept;
 
 /** sin(2 pi x) for x in [0, 1) in single precision, without a library call (vectorises). */
-inline float sin2pi (float x) noexcept
+[[gnu::always_inline]] inline float sin2pi (float x) noexcept
 {
     // Reduce to t in [-1, 1) with sin(2 pi x) = sin(pi t), then fold into [-0.5, 0.5].
     const float y = x - (float) (int32_t) (x + 0.5f);
@@ -92,5 +89,16 @@ inline float sin2pi (float x) noexcept
     const float z2 = z * z;
     const float p = z * (1.0f + z2 * (-1.6666667e-1f + z2 * (8.3333333e-3f + z2 * (-1.9841270e-4f + z2 * (2.7557319e-6f + z2 * -2.5052108e-8f)))));
     return t < 0.0f ? -p : p;
+}
+
+/** The hub's sine over len samples of the phases start + (done + s + 1) x step reduced to [0, 1):
+    the loop of the portable and AVX2 builds. */
+[[gnu::always_inline]] inline void hubWave (double start, double step, int done, int len, float* out) noexcept
+{
+    for (int s = 0; s < len; ++s)
+    {
+        const double x = start + (double) (done + s + 1) * step;
+        out[s] = sin2pi ((float) (x - (double) (int32_t) x));
+    }
 }
 } // namespace vn::osc

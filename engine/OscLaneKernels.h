@@ -176,6 +176,23 @@ void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int l
         readCycleWithOrWithoutSum<W> (c, osc, p, len, outL, outR, sum);
 }
 
+/** osc::chamber: each oscillator's phase law from its phase at the cell's start, the phases after
+    the piece into `phases` (which may be `starts`), then the chamber. */
+template <class W>
+void chamberFromStarts (const Chamber& c, const double* starts, int done, double* phases, const float* pm, int len,
+                        float* outL, float* outR, float* sum) noexcept
+{
+    Osc osc[maxUnison];
+    for (int i = 0; i < c.n; ++i)
+    {
+        const double start = starts[i], step = wrapIncrement (c.inc[i]);
+        const double end = start + (double) (done + len) * step;
+        phases[i] = end - (double) (int32_t) end;
+        osc[i] = { start, step, c.gainL[i], c.gainR[i] };
+    }
+    chamber<W> (c, osc, done, pm, len, outL, outR, sum);
+}
+
 /** frame0 + (frame1 - frame0) x mix into cycle, with the first sample again after the last. */
 template <class W>
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept

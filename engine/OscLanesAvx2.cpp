@@ -1,7 +1,9 @@
-// The chamber's loops eight lanes wide. Compiled with -mavx2 alone (CMakeLists.txt; no FMA, and
-// -ffp-contract=off), so every product and sum rounds on its own, as in the portable loops, and
-// nothing here needs more than AVX2. Called only where the processor runs AVX2.
+// The chamber's loops eight lanes wide, and the rest of the oscillators' AVX2 build. Compiled with
+// -mavx2 alone (vindra_instruction_set_sources; no FMA, and -ffp-contract=off), so every product
+// and sum rounds on its own, as in the portable loops, and nothing here needs more than AVX2.
+// Called only where the processor runs AVX2 (Kernels.h).
 #if defined(__x86_64__) || defined(__i386__)
+    #include "engine/KernelBuilds.h"
     #include "engine/OscLaneKernels.h"
 
     #include <cstring>
@@ -156,12 +158,6 @@ namespace
     }
 } // namespace
 
-void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
-              float* outL, float* outR, float* sum) noexcept
-{
-    kernels::chamber<W> (c, osc, done, pm, len, outL, outR, sum);
-}
-
 void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,
                  float* outL, float* outR, float* sum) noexcept
 {
@@ -170,10 +166,27 @@ void readFrames (const Chamber& c, const Osc* osc, const Positions& p, int len,
     else
         readFramesWith<false> (c, osc, p, len, outL, outR, sum);
 }
+} // namespace vn::osc::wide::lanes::avx2
+
+namespace vn::kernels::avx2
+{
+using W = osc::wide::lanes::avx2::Lanes8;
+
+void chamber (const osc::Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
+              float* outL, float* outR, float* sum) noexcept
+{
+    osc::wide::lanes::kernels::chamberFromStarts<W> (c, start, done, phases, pm, len, outL, outR, sum);
+}
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
-    kernels::blendFrames<W> (frame0, frame1, mix, size, cycle);
+    osc::wide::lanes::kernels::blendFrames<W> (frame0, frame1, mix, size, cycle);
 }
-} // namespace vn::osc::wide::lanes::avx2
+
+// The portable loop, which the compiler turns into eight-lane code here.
+void hubWave (double start, double step, int done, int len, float* out) noexcept
+{
+    osc::hubWave (start, step, done, len, out);
+}
+} // namespace vn::kernels::avx2
 #endif

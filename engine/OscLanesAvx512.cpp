@@ -1,8 +1,10 @@
-// The chamber's loops sixteen lanes wide. Compiled with -mavx2 -mavx512f -mavx512dq
-// (CMakeLists.txt; -ffp-contract=off keeps every product and sum rounded on its own, as in the
-// portable loops, although the target has fused ones). Called only where the processor runs AVX-512.
+// The chamber's loops sixteen lanes wide, and the rest of the oscillators' AVX-512 build. Compiled
+// with -mavx2 -mavx512f -mavx512dq (vindra_instruction_set_sources; -ffp-contract=off keeps every
+// product and sum rounded on its own, as in the portable loops, although the target has fused
+// ones). Called only where the processor runs AVX-512 (Kernels.h).
 #if defined(__x86_64__) || defined(__i386__)
     #include "engine/DspMath.h"
+    #include "engine/KernelBuilds.h"
     #include "engine/OscLaneKernels.h"
 
     #include <cstring>
@@ -115,26 +117,33 @@ namespace
     }
 } // namespace
 
-void chamber (const Chamber& c, const Osc* osc, int done, const float* pm, int len,
+} // namespace vn::osc::wide::lanes::avx512
+
+namespace vn::kernels::avx512
+{
+using W = osc::wide::lanes::avx512::Lanes16;
+
+void chamber (const osc::Chamber& c, const double* start, int done, double* phases, const float* pm, int len,
               float* outL, float* outR, float* sum) noexcept
 {
-    kernels::chamber<W> (c, osc, done, pm, len, outL, outR, sum);
+    osc::wide::lanes::kernels::chamberFromStarts<W> (c, start, done, phases, pm, len, outL, outR, sum);
 }
 
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept
 {
-    kernels::blendFrames<W> (frame0, frame1, mix, size, cycle);
+    osc::wide::lanes::kernels::blendFrames<W> (frame0, frame1, mix, size, cycle);
 }
 
 void hubWave (double start, double step, int done, int len, float* out) noexcept
 {
-    const Osc o { start, step, 0.0f, 0.0f };
+    const osc::wide::lanes::Osc o { start, step, 0.0f, 0.0f };
     for (int first = 0; first < len; first += W::width)
     {
         W::D mLow, mHigh;
         W::sampleCounts (done + first, mLow, mHigh);
-        W::storePart (out + first, sin2piLanes (kernels::phases<W> (o, mLow, mHigh)), W::keep (len - first));
+        W::storePart (out + first, osc::wide::lanes::avx512::sin2piLanes (osc::wide::lanes::kernels::phases<W> (o, mLow, mHigh)),
+                      W::keep (len - first));
     }
 }
-} // namespace vn::osc::wide::lanes::avx512
+} // namespace vn::kernels::avx512
 #endif

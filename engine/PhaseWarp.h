@@ -16,12 +16,14 @@ inline float floorSmall (float x) noexcept
     return t > x ? t - 1.0f : t;
 }
 
-/** Warp constants of one amount (0..1), derived once per sub-block. */
+/** Warp constants of one amount (0..1), derived once per sub-block. Always inlined: the builds
+    for each instruction set use it (Kernels.h), and no copy of one may be emitted where the linker
+    could hand it to another. */
 struct WarpShape
 {
     float a, bendPoint, bendLow, bendHigh, syncMul, quantSteps;
 
-    explicit WarpShape (float amount) noexcept
+    [[gnu::always_inline]] explicit WarpShape (float amount) noexcept
         : a (amount),
           bendPoint (0.5f - 0.48f * amount),
           bendLow (0.5f / bendPoint),

@@ -20,9 +20,10 @@
 //     stage by stage: modulation and matrix (engine/Modulation.*, numbering in engine/ModRouting.h), hub,
 //     chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
 //     engine/TableBank.*) per voice; then both filters of all voices side by side in vector lanes
-//     (engine/FilterLanes.*, kernels in engine/FilterLaneKernels.h; the comb per voice in
-//     engine/Filter.*); then drive (engine/Drive.cpp), amplitude envelope
-//     (engine/OscAmpEnvelope.*), level and pan per voice.
+//     (engine/FilterLanes.*; each type's arithmetic once in engine/FilterSteps.h, for one voice
+//     and for the lanes alike; the comb per voice in engine/Filter.*); then drive
+//     (engine/Drive.cpp), amplitude envelope (engine/OscAmpEnvelope.*), level and pan per voice.
+//     The loops built once per instruction set are called through one table (engine/Kernels.h).
 //  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
 //     FxChain::process (engine/Effects.*) at the host rate, its mixes ramping through each control segment: chorus (engine/FxChorus.*), tape
 //     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the

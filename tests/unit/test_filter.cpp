@@ -3,6 +3,8 @@
 #include "engine/FilterLanes.h"
 #include "engine/Rng.h"
 
+#include "test_kernels_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,57 +359,63 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 }
 
 // The filters of several voices side by side in vector lanes give, bit for bit, what each
-// filter's own block form gives: every type, voice counts that leave lanes empty, types mixed
-// across voices (run as groups), coefficients moving between sub-blocks, short sub-blocks.
+// filter's own block form gives, in every build of the lanes (picked by hand from the kernel
+// table): every type, voice counts that leave lanes empty, types mixed across voices (run as
+// groups), coefficients moving between sub-blocks, short sub-blocks.
 TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
 {
     constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
-    qs::Rng rng;
-    rng.state = 0x2468u;
-    for (int t = 0; t <= vn::numFilterTypes; ++t) // the last round mixes the types across voices
-        for (int count : { 1, 3, 4, 5, 16 })
-        {
-            std::vector<vn::Filter> lanes ((size_t) count), alone ((size_t) count);
-            for (int i = 0; i < count; ++i)
+    for (const auto isa : buildsThisProcessorRuns())
+    {
+        const vn::kernels::Scoped use (isa);
+        const char* build = vn::kernels::name (isa);
+        qs::Rng rng;
+        rng.state = 0x2468u;
+        for (int t = 0; t <= vn::numFilterTypes; ++t) // the last round mixes the types across voices
+            for (int count : { 1, 3, 4, 5, 16 })
             {
-                lanes[(size_t) i].prepare (96000.0f);
-                alone[(size_t) i].prepare (96000.0f);
-            }
-            float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples];
-            float expL[maxVoices][maxSamples], expR[maxVoices][maxSamples];
-            vn::Filter* filters[maxVoices];
-            float* left[maxVoices];
-            float* right[maxVoices];
-            for (int block = 0; block < 60; ++block)
-            {
-                const int n = block % 7 == 3 ? 1 + (int) (rng.next() % maxSamples) : maxSamples;
+                std::vector<vn::Filter> lanes ((size_t) count), alone ((size_t) count);
                 for (int i = 0; i < count; ++i)
                 {
-                    const auto type = (Type) (t < vn::numFilterTypes ? t : (i + block / 10) % vn::numFilterTypes);
-                    const float cutoff = 20.0f * std::pow (1000.0f, rng.nextFloat() * 1.05f);
-                    const float res = rng.nextFloat() * 1.1f - 0.05f;
-                    lanes[(size_t) i].set (type, cutoff, res);
-                    alone[(size_t) i].set (type, cutoff, res);
-                    for (int s = 0; s < n; ++s)
+                    lanes[(size_t) i].prepare (96000.0f);
+                    alone[(size_t) i].prepare (96000.0f);
+                }
+                float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples];
+                float expL[maxVoices][maxSamples], expR[maxVoices][maxSamples];
+                vn::Filter* filters[maxVoices];
+                float* left[maxVoices];
+                float* right[maxVoices];
+                for (int block = 0; block < 60; ++block)
+                {
+                    const int n = block % 7 == 3 ? 1 + (int) (rng.next() % maxSamples) : maxSamples;
+                    for (int i = 0; i < count; ++i)
                     {
-                        bufL[i][s] = expL[i][s] = 2.0f * rng.nextFloat() - 1.0f;
-                        bufR[i][s] = expR[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                        const auto type = (Type) (t < vn::numFilterTypes ? t : (i + block / 10) % vn::numFilterTypes);
+                        const float cutoff = 20.0f * std::pow (1000.0f, rng.nextFloat() * 1.05f);
+                        const float res = rng.nextFloat() * 1.1f - 0.05f;
+                        lanes[(size_t) i].set (type, cutoff, res);
+                        alone[(size_t) i].set (type, cutoff, res);
+                        for (int s = 0; s < n; ++s)
+                        {
+                            bufL[i][s] = expL[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                            bufR[i][s] = expR[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                        }
+                        filters[i] = &lanes[(size_t) i];
+                        left[i] = bufL[i];
+                        right[i] = bufR[i];
+                        alone[(size_t) i].process (expL[i], expR[i], n);
                     }
-                    filters[i] = &lanes[(size_t) i];
-                    left[i] = bufL[i];
-                    right[i] = bufR[i];
-                    alone[(size_t) i].process (expL[i], expR[i], n);
-                }
-                vn::filterLanes::process (filters, count, left, right, n);
-                for (int i = 0; i < count; ++i)
-                {
-                    ASSERT_EQ (std::memcmp (bufL[i], expL[i], sizeof (float) * (size_t) n), 0)
-                        << "type " << t << " voices " << count << " block " << block << " voice " << i;
-                    ASSERT_EQ (std::memcmp (bufR[i], expR[i], sizeof (float) * (size_t) n), 0)
-                        << "type " << t << " voices " << count << " block " << block << " voice " << i;
+                    vn::filterLanes::process (filters, count, left, right, n);
+                    for (int i = 0; i < count; ++i)
+                    {
+                        ASSERT_EQ (std::memcmp (bufL[i], expL[i], sizeof (float) * (size_t) n), 0)
+                            << build << ": type " << t << " voices " << count << " block " << block << " voice " << i;
+                        ASSERT_EQ (std::memcmp (bufR[i], expR[i], sizeof (float) * (size_t) n), 0)
+                            << build << ": type " << t << " voices " << count << " block " << block << " voice " << i;
+                    }
                 }
             }
-        }
+    }
 }
 
 //==============================================================================

@@ -1,9 +1,9 @@
 // The sub-block oscillator loops against a plain per-sample rendering of the same definition.
 
-#include "engine/CpuFeatures.h"
+#include "engine/Kernels.h"
 #include "engine/OscBlock.h"
-#include "engine/OscBlockWide.h"
 
+#include "test_kernels_support.h"
 #include "test_voice_render_reference.h"
 
 #include <gtest/gtest.h>
@@ -189,22 +189,13 @@ ChamberRun runChamber (ChamberFn fn, const vn::osc::Chamber& c, bool withSum, in
 TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
 {
     // The chamber that runs (picked for this processor) and every build this machine can run,
-    // against the portable loops: every warp mode, 1..7 oscillators, the largest, a middle and
-    // the smallest table level, the blended cycle and the two frames, with and without the sum.
-    std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber }, { "portable", vn::osc::chamberPortable } };
-    using vn::osc::wide::Isa;
-    if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
-        builds.push_back ({ "avx2", [] (const vn::osc::Chamber& c, const double* start, int done, double* ph, const float* pm, int len,
-                                        float* l, float* r, float* s)
-                                    { vn::osc::wide::chamber (Isa::avx2, c, start, done, ph, pm, len, l, r, s); } });
-    else
-        std::printf ("this processor runs no AVX2: the AVX2 chamber is not compared\n");
-    if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
-        builds.push_back ({ "avx512", [] (const vn::osc::Chamber& c, const double* start, int done, double* ph, const float* pm, int len,
-                                          float* l, float* r, float* s)
-                                      { vn::osc::wide::chamber (Isa::avx512, c, start, done, ph, pm, len, l, r, s); } });
-    else
-        std::printf ("this processor runs no AVX-512: the AVX-512 chamber is not compared\n");
+    // picked by hand from the kernel table, against the portable loops: every warp mode, 1..7
+    // oscillators, the largest, a middle and the smallest table level, the blended cycle and the
+    // two frames, with and without the sum.
+    std::vector<std::pair<const char*, ChamberFn>> builds { { "chosen", vn::osc::chamber } };
+    for (const auto isa : buildsThisProcessorRuns())
+        builds.push_back ({ vn::kernels::name (isa), vn::kernels::table (isa).chamber });
+    const ChamberFn portable = vn::kernels::table (vn::kernels::Isa::portable).chamber;
 
     for (const int size : { 2048, 512, 64 })
     {
@@ -235,7 +226,7 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
 
             // Every build whole and in pieces of 5 and of 1 sample: the bits of the portable loops
             // over whole cells.
-            const ChamberRun expected = runChamber (vn::osc::chamberPortable, c, withSum);
+            const ChamberRun expected = runChamber (portable, c, withSum);
             for (const auto& [name, fn] : builds)
                 for (const int piece : { vn::osc::subBlock, 5, 1 })
                     EXPECT_TRUE (runChamber (fn, c, withSum, piece) == expected)
@@ -247,7 +238,7 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
 
 TEST (VoiceRenderOsc, BlendedCycleIsTheSameInEveryBuild)
 {
-    using vn::osc::wide::Isa;
+    const auto builds = buildsThisProcessorRuns();
     for (const int size : { 2048, 512, 64 })
     {
         const TwoFrames tables (size);
@@ -263,10 +254,9 @@ TEST (VoiceRenderOsc, BlendedCycleIsTheSameInEveryBuild)
             EXPECT_EQ (std::memcmp (cycle.data(), expected.data(), cycle.size() * sizeof (float)), 0) << name << " size " << size;
         };
         check ("chosen", [&] (float* out) { vn::osc::blendFrames (tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
-        if (vn::osc::wide::built (Isa::avx2) && vn::cpuHasAvx2())
-            check ("avx2", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx2, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
-        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
-            check ("avx512", [&] (float* out) { vn::osc::wide::blendFrames (Isa::avx512, tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
+        for (const auto isa : builds)
+            check (vn::kernels::name (isa), [&] (float* out)
+                   { vn::kernels::table (isa).blendFrames (tables.f0.data(), tables.f1.data(), 0.37f, size, out); });
     }
 }
 
@@ -289,8 +279,8 @@ TEST (VoiceRenderOsc, HubIsTheSameInEveryBuild)
 {
     // The hub as each sample's sin2pi of its phase, including the quarter and half cycles where
     // the sine's sign and the fold meet; a piece that begins `done` samples into its cell counts
-    // its phases from the cell's start.
-    using vn::osc::wide::Isa;
+    // its phases from the cell's start. The chosen build, and each build picked by hand.
+    const auto builds = buildsThisProcessorRuns();
     const double starts[] = { 0.0, 0.25, 0.5, 0.123456789, 0.999999 };
     const float incs[] = { 0.25f, 0.125f, 0.0046f, 0.37f, 1.5f };
     for (const double start : starts)
@@ -306,15 +296,20 @@ TEST (VoiceRenderOsc, HubIsTheSameInEveryBuild)
             expected[s] = vn::osc::sin2pi ((float) (x - (double) (int32_t) x));
         }
         const double end = start + (double) (done + len) * step;
-        float out[vn::osc::subBlock];
-        double phase = -1.0;
-        vn::osc::hub (start, done, phase, inc, len, true, out);
-        EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "chosen: start " << start << " inc " << inc << " done " << done;
-        EXPECT_EQ (phase, end - std::floor (end));
-        if (vn::osc::wide::built (Isa::avx512) && vn::cpuHasAvx512())
+        const auto check = [&] (const char* name)
         {
-            vn::osc::wide::hubWaveAvx512 (start, step, done, len, out);
-            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0) << "avx512: start " << start << " inc " << inc << " done " << done;
+            float out[vn::osc::subBlock];
+            double phase = -1.0;
+            vn::osc::hub (start, done, phase, inc, len, true, out);
+            EXPECT_EQ (std::memcmp (out, expected, (size_t) len * sizeof (float)), 0)
+                << name << ": start " << start << " inc " << inc << " done " << done << " len " << len;
+            EXPECT_EQ (phase, end - std::floor (end));
+        };
+        check ("chosen");
+        for (const auto isa : builds)
+        {
+            const vn::kernels::Scoped use (isa);
+            check (vn::kernels::name (isa));
         }
     }
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "engine/FilterLanes.h"
+
+// What the laned voice filters pass between the portable code that groups the voices
+// (FilterLanes.cpp) and the loops built once per instruction set (FilterLaneLoops.h).
+namespace vn::filterLanes
+{
+constexpr int width = 8; // lanes per vector
+constexpr int maxLanes = 2 * maxVoices; // every voice's left channel, then every right one (LaneMap)
+constexpr int maxGroups = maxLanes / width;
+
+/** One sub-block of every lane, sample by sample: x[s][lane]. */
+struct LaneBlock
+{
+    alignas (32) float x[maxSamples][maxLanes];
+};
+
+/** The same lane by lane: x[lane][s]. */
+struct Rows
+{
+    alignas (32) float x[maxLanes][maxSamples];
+};
+
+/** Which voice and channel a lane carries: the left channels fill the first groups, the right
+    channels as many after them; lanes past the voice count carry silence. */
+struct LaneMap
+{
+    int count, perChannel, groups; // perChannel: lanes per channel, a whole number of groups
+
+    explicit LaneMap (int voices) noexcept
+        : count (voices), perChannel ((voices + width - 1) / width * width), groups (2 * perChannel / width)
+    {
+    }
+    int voice (int lane) const noexcept { return lane % perChannel; }
+    int channel (int lane) const noexcept { return lane / perChannel; }
+    bool used (int lane) const noexcept { return voice (lane) < count; }
+};
+
+/** One build of the laned loops. */
+struct Kernels
+{
+    /** Rows to lanes and back, in 8 x 8 tiles of the groups in use. */
+    void (*toLanes) (const Rows& rows, LaneBlock& block, int groups, int len) noexcept;
+    void (*fromLanes) (const LaneBlock& block, Rows& rows, int groups, int len) noexcept;
+
+    /** One filter per voice, all of one type, over the lanes already in the block: states and
+        coefficients in, the sub-block through, states out. Null for a type that runs per voice. */
+    using Run = void (*) (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept;
+    Run run[numFilterTypes];
+};
+} // namespace vn::filterLanes

@@ -1,0 +1,15 @@
+// The laned voice filters in 256-bit registers. Built with -mavx2 alone (vindra_instruction_set_sources):
+// AVX2 brings no fused multiply-add, so every product and sum rounds as in the portable build.
+#if defined(__x86_64__) || defined(__i386__)
+    #include "engine/FilterLaneLoops.h"
+    #include "engine/KernelBuilds.h"
+
+namespace
+{
+struct Build
+{
+};
+} // namespace
+
+const vn::filterLanes::Kernels vn::kernels::avx2::filterLanes = vn::filterLanes::loops::kernels<Build>();
+#endif
