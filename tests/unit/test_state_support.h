@@ -5,6 +5,7 @@
 
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
+#include "test_home_support.h"
 
 #include <gtest/gtest.h>
 
@@ -125,21 +126,9 @@ inline void expectWellFormed (const juce::MemoryBlock& blob)
 }
 
 /** A fresh empty home directory, made $HOME for the life of the object. */
-struct TempHome
+struct TempHome : hometest::ScopedHome
 {
-    TempHome()
-    {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home-" + juce::String ((int) ::getpid()), "", false);
-        dir.createDirectory();
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TempHome()
-    {
-        setenv ("HOME", previous.c_str(), 1);
-        dir.deleteRecursively();
-    }
+    TempHome() : ScopedHome ("vindra-home-") {}
 
     void writeUserDirs (const juce::String& text) const
     {
@@ -149,9 +138,6 @@ struct TempHome
 
     /** Every file below the home directory, hidden ones included. */
     juce::Array<juce::File> allFiles() const { return dir.findChildFiles (juce::File::findFiles, true, "*"); }
-
-    juce::File dir;
-    std::string previous;
 };
 
 /** The sound as the editor sees it: program, name, labels. */

@@ -1,0 +1,44 @@
+#pragma once
+
+// A home folder of the test's own, so that no test reads or writes the user's settings file or
+// music folder.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace hometest
+{
+/** A fresh empty folder made $HOME for the life of the object; then HOME is as it was (unset if
+    it was) and the folder is gone. ctest runs tests as parallel processes: the process id keeps
+    their homes apart. */
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::String& prefix)
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix + juce::String ((int) ::getpid()), {}, false);
+        dir.createDirectory();
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        ::setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous)
+            ::setenv ("HOME", previous->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        dir.deleteRecursively();
+    }
+
+    ScopedHome (const ScopedHome&) = delete;
+    ScopedHome& operator= (const ScopedHome&) = delete;
+
+    juce::File dir;
+    std::optional<std::string> previous;
+};
+} // namespace hometest
