@@ -4,6 +4,7 @@
 // written, so the test judges by the exported files and the facts the session script printed.
 
 #include "ProcessTools.h"
+#include "test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -83,21 +84,8 @@ std::map<std::string, std::string> facts (const std::string& output)
     return out;
 }
 
-double rms (const std::vector<float>& v)
-{
-    double sum = 0.0;
-    for (float x : v)
-        sum += (double) x * x;
-    return v.empty() ? 0.0 : std::sqrt (sum / (double) v.size());
-}
-
-bool allFinite (const std::vector<float>& v)
-{
-    for (float x : v)
-        if (! std::isfinite (x))
-            return false;
-    return true;
-}
+using analysis::allFinite;
+using analysis::rms;
 
 void copyFile (const std::string& from, const std::string& to)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Measuring rendered audio: pitch by zero crossings, level, and windowed spectra.
+// Measuring rendered audio: finiteness, pitch by zero crossings, level, and windowed spectra.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,14 @@
 
 namespace analysis
 {
+inline bool allFinite (const std::vector<float>& x)
+{
+    for (float v : x)
+        if (! std::isfinite (v))
+            return false;
+    return true;
+}
+
 inline double peak (const std::vector<float>& x)
 {
     double p = 0.0;
