@@ -91,8 +91,8 @@ std::vector<float> renderGate (const OnsetCase& c, int block, int openStep, int 
     setPlain (proc, "steg_glid", 0.0f);
     for (int i = 0; i < 16; ++i)
         setPlain (proc, "steg_" + juce::String (i + 1), i == openStep ? 0.0f : -1.0f);
-    setPlain (proc, "m1_kalla", 5.0f); // STEGVERK
-    setPlain (proc, "m1_mal", 19.0f);  // VOLYM
+    setPlain (proc, "m1_kalla", vn::choiceValue (vn::modSrc::steps));
+    setPlain (proc, "m1_mal", vn::choiceValue (vn::modDst::volume));
     setPlain (proc, "m1_mangd", 1.0f);
     setPlain (proc, "amp_s", 1.0f);
     proc.prepareToPlay (c.rate, block);

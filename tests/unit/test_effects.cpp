@@ -208,8 +208,8 @@ TEST (FxDelay, FirstEchoIsInputTimesMixIncludingModulation)
         p.dl_aterk = 0.5f;
         p.dl_pingpong = false;
         p.dl_tid = delayIndex ("1/4");
-        float sums[27] = {};
-        sums[25] = c.sum;
+        float sums[vn::numModDestinations] = {};
+        sums[vn::modDst::delay] = c.sum;
         const auto out = render (fx, p, impulse (30000, 0.4f, 0.2f), 120.0, 500, sums);
         EXPECT_NEAR (out.L[lookAhead + 24000], 0.4f * c.mix, 1e-6f);
         EXPECT_NEAR (out.R[lookAhead + 24000], 0.2f * c.mix, 1e-6f);
