@@ -4,6 +4,7 @@
 #include "core/VindraProcessor.h"
 #include "engine/Modulation.h"
 #include "host/test_sound_analysis.h"
+#include "test_param_support.h"
 #include "test_voice_support.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ struct PlayHead : juce::AudioPlayHead
     }
 };
 
-void setPlain (VindraProcessor& proc, const juce::String& id, float value)
-{
-    auto* param = proc.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using paramtest::setPlain;
 
 /** A step onset to find: the transport starts at `startSixteenths` / 16 beats and rolls; the
     gate opens on the step that begins at the k-th boundary after the start's step began, or,

@@ -5,6 +5,7 @@
 #include "common/HeapCalls.h"
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
+#include "test_param_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ struct RealtimeRig
 
     explicit RealtimeRig (double rate) { proc.prepareToPlay (rate, maxBlock); }
 
-    void set (const char* id, float plain)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (proc.apvts.getParameter (id));
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { paramtest::setPlain (proc, id, plain); }
 
     /** One host block of n samples (0 allowed) on `channels` channels with these events. */
     void block (int n, const juce::MidiBuffer& midi, int channels = 2)
