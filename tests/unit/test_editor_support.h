@@ -51,6 +51,8 @@ protected:
         sprak::laddat() = savedLoaded;
     }
 
+    bool writeUserDirs (const juce::String& text) const { return scopedHome->writeUserDirs (text); }
+
     void writeLanguage (const char* value)
     {
         juce::PropertiesFile settings (sprak::installningsFil(), sprak::installningar());

@@ -38,6 +38,12 @@ struct ScopedHome
     ScopedHome (const ScopedHome&) = delete;
     ScopedHome& operator= (const ScopedHome&) = delete;
 
+    /** Writes the user-directories file (~/.config/user-dirs.dirs), where the music folder is found. */
+    bool writeUserDirs (const juce::String& text) const
+    {
+        return dir.getChildFile (".config").createDirectory() && dir.getChildFile (".config/user-dirs.dirs").replaceWithText (text);
+    }
+
     juce::File dir;
     std::optional<std::string> previous;
 };

@@ -139,12 +139,6 @@ struct TempHome : hometest::ScopedHome
 {
     TempHome() : ScopedHome ("vindra-home-") {}
 
-    void writeUserDirs (const juce::String& text) const
-    {
-        dir.getChildFile (".config").createDirectory();
-        dir.getChildFile (".config/user-dirs.dirs").replaceWithText (text);
-    }
-
     /** Every file below the home directory, hidden ones included. */
     juce::Array<juce::File> allFiles() const { return dir.findChildFiles (juce::File::findFiles, true, "*"); }
 };
