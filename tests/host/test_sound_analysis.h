@@ -1,6 +1,7 @@
 #pragma once
 
-// Measuring rendered audio: finiteness, pitch by zero crossings, level, and windowed spectra.
+// Measuring rendered audio: finiteness, pitch by zero crossings, level, one tone's amplitude and
+// phase, and windowed spectra.
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,16 @@ inline double zeroCrossingHz (const std::vector<float>& x, double rate)
             ++count;
         }
     return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
+}
+
+/** The component at hz of x[from, from + n), as a complex amplitude (a sine of amplitude A reads
+    A); exact when the stretch holds a whole number of the tone's cycles. */
+inline std::complex<double> toneAt (const std::vector<float>& x, size_t from, size_t n, double hz, double rate)
+{
+    std::complex<double> sum;
+    for (size_t i = from; i < from + n; ++i)
+        sum += (double) x[i] * std::polar (1.0, -2.0 * M_PI * hz * (double) i / rate);
+    return sum * (2.0 / (double) n);
 }
 
 inline double besselJ0 (double x)
