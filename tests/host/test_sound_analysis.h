@@ -73,6 +73,9 @@ inline double besselJ0 (double x)
     return sum;
 }
 
+/** In-place radix-2 transform in double (size a power of two). Plain on purpose: the host tests
+    load the plug-in as a host without the framework does, and juce::dsp::FFT would compile four
+    framework modules into them for a transform that works in float. */
 inline void fft (std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
