@@ -3,6 +3,9 @@
 
 #include "core/VindraProcessor.h"
 #include "engine/Modulation.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/Wavetable.h"
 #include "host/test_sound_analysis.h"
 #include "test_param_support.h"
 #include "test_voice_support.h"
@@ -159,13 +162,13 @@ namespace
 vn::Params heldSine()
 {
     vn::Params p;
-    p.chamber[0].tab = 19; // "HALVSINUS", whose first frame is a sine
+    p.chamber[0].tab = (int32_t) vn::Wavetable::halfSine; // its first frame is a sine
     p.chamber[0].pos = 0.0f;
     p.chamber[0].uni = 1;
     p.chamber[0].niva = 1.0f;
     p.chamber[1].niva = 0.0f;
-    p.filter[0].typ = p.filter[1].typ = 0;
-    p.driv_typ = 0;
+    p.filter[0].typ = p.filter[1].typ = (int32_t) vn::FilterType::off;
+    p.driv_typ = (int32_t) vn::DriveShape::off;
     p.env[0] = { 0.0005f, 0.1f, 1.0f, 0.005f, false };
     p.niva = 0.5f;
     p.anslag = 0.0f;

@@ -1,6 +1,8 @@
 // The DC removal on the way out turns the phase of a bass only a little: a steady tone rendered
 // through the engine, against the same render with the DC blocker opened (0 Hz passes all).
 
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterType.h"
 #include "host/test_sound_analysis.h"
 #include "test_voice_support.h"
 
@@ -27,8 +29,8 @@ std::complex<double> heldTone (double rate, double hz, bool blockerOpen)
     vn::Params p;
     p.chamber[0].uni = 1;
     p.chamber[1].niva = 0.0f;
-    p.filter[0].typ = p.filter[1].typ = 0;
-    p.driv_typ = 0;
+    p.filter[0].typ = p.filter[1].typ = (int32_t) vn::FilterType::off;
+    p.driv_typ = (int32_t) vn::DriveShape::off;
     p.env[0] = { 0.001f, 0.3f, 1.0f, 0.3f };
     const int note = (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0));
     p.chamber[0].fin = (float) (1200.0 * std::log2 (hz / (440.0 * std::pow (2.0, (note - 69) / 12.0))));
