@@ -16,6 +16,7 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -112,6 +113,12 @@ inline std::string firstValue (const std::string& subject, const char* predicate
     lilv_node_free (s);
     return out;
 }
+
+/** Both channels of a rendered stretch. */
+struct Take
+{
+    std::vector<float> left, right;
+};
 
 /** One running instance with its ports connected to buffers of this object. */
 class Instance
@@ -315,6 +322,27 @@ public:
         }
     }
 
+    /** Plays `total` samples with the transport rolling at `bpm` from beat 0, as a host does, in
+        blocks of `nextBlock()` samples (the last one cut to fit): each block carries the
+        time:Position of its first sample, then the events `queue (done, n)` adds for its samples
+        [done, done + n). Returns what was played. */
+    template <typename NextBlock, typename Queue>
+    Take playRolling (uint32_t total, double bpm, NextBlock&& nextBlock, Queue&& queue)
+    {
+        Take t;
+        for (uint32_t done = 0; done < total;)
+        {
+            const uint32_t n = std::min ((uint32_t) nextBlock(), total - done);
+            position (bpm, (double) done * bpm / 60.0 / rate);
+            queue (done, n);
+            run (n);
+            t.left.insert (t.left.end(), left.begin(), left.end());
+            t.right.insert (t.right.end(), right.begin(), right.end());
+            done += n;
+        }
+        return t;
+    }
+
     /** The MIDI messages the last run() wrote to the atom output. */
     std::vector<std::vector<uint8_t>> midiOut() const
     {
@@ -428,6 +456,9 @@ inline const LV2_Feature* const* stateFeatures()
     static const LV2_Feature* features[] { &map, &unmap, nullptr };
     return features;
 }
+
+/** The URI of factory program `program` (counted from 0) in the bundle. */
+inline std::string programUri (int program) { return std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (program + 1); }
 
 /** Restores a preset listed in the bundle into the instance, as a host's program menu does. */
 inline bool restorePreset (Instance& instance, const std::string& uri)

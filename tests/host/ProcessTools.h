@@ -1,8 +1,10 @@
 #pragma once
 
 // Child processes and files for the host tests that drive real programs (jackd, jalv, Xvfb, the X
-// tools): start a program with the test's environment plus overrides, wait for it with a
-// deadline, stop only what was started, and read what it wrote.
+// tools): a working folder with a home in it, start a program with the test's environment plus
+// overrides, wait for it with a deadline, stop only what was started, and read what it wrote.
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,9 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,6 +50,41 @@ inline bool exists (const std::string& path)
     struct stat st {};
     return ::stat (path.c_str(), &st) == 0;
 }
+
+// A fresh folder under /tmp for one test's files (logs, pictures) with an empty "home" in it for
+// the programs the test starts. Removed at the end of a test that passed; kept, and named on the
+// error stream, after one that failed.
+class WorkFolder
+{
+public:
+    explicit WorkFolder (const std::string& prefix)
+    {
+        std::string pattern = "/tmp/" + prefix + "XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+        path = pattern;
+        home = path + "/home";
+        if (::mkdir (home.c_str(), 0755) != 0)
+            home.clear();
+    }
+
+    ~WorkFolder()
+    {
+        if (path.empty())
+            return;
+        if (::testing::Test::HasFailure())
+            std::cerr << "the test's files are kept in " << path << "\n";
+        else
+            std::system (("rm -rf '" + path + "'").c_str());
+    }
+
+    WorkFolder (const WorkFolder&) = delete;
+    WorkFolder& operator= (const WorkFolder&) = delete;
+
+    bool valid() const { return ! path.empty() && ! home.empty(); }
+
+    std::string path, home;
+};
 
 // A child process started with the test's environment plus some overrides; output to a file.
 class Child
@@ -144,6 +185,49 @@ inline std::optional<std::string> runTool (std::vector<std::string> args, const 
     if (! exitedCleanly (tool.waitFor (timeout)))
         return std::nullopt;
     return readFile (outputFile);
+}
+
+// An X server of the test's own (Xvfb with one screen of `screen`, e.g. "640x480x24"), and its
+// display name once it has printed its number; empty when it did not come up within 10 s.
+struct XServer
+{
+    std::unique_ptr<Child> process;
+    std::string display;
+};
+
+inline XServer startXServer (const std::string& screen, const std::map<std::string, std::string>& env, const std::string& logFile)
+{
+    XServer x;
+    x.process = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen },
+                                         env, logFile);
+    for (int i = 0; i < 500 && x.display.empty() && x.process->running(); ++i)
+    {
+        std::this_thread::sleep_for (20ms);
+        std::smatch m;
+        // The number comes on a line of its own, possibly after complaints about the numbers it
+        // found taken; only a whole line counts.
+        const auto log = readFile (logFile);
+        if (std::regex_search (log, m, std::regex (R"((^|\n)(\d+)\n)")))
+            x.display = ":" + m[2].str();
+    }
+    return x;
+}
+
+// A JACK server with the dummy backend (48 kHz, periods of 256) for programs run with `env`,
+// once jack_wait sees it; null when it did not come up. jack_wait gives up at once when the
+// server's socket is not there yet, so it is asked again a few times.
+inline std::unique_ptr<Child> startJackServer (const std::map<std::string, std::string>& env, const std::string& logFile,
+                                               const std::string& toolFile)
+{
+    auto jack = std::make_unique<Child> (std::vector<std::string> { "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
+                                         env, logFile);
+    for (int i = 0; i < 10 && jack->running(); ++i)
+    {
+        if (runTool ({ "jack_wait", "--wait", "--timeout", "15" }, env, toolFile, 20s))
+            return jack;
+        std::this_thread::sleep_for (300ms);
+    }
+    return nullptr;
 }
 
 // The environment for jackd and jalv.gtk3 running the built bundle: a home of the test's own (the

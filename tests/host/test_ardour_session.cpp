@@ -4,6 +4,7 @@
 // written, so the test judges by the exported files and the facts the session script printed.
 
 #include "ProcessTools.h"
+#include "test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -83,21 +84,8 @@ std::map<std::string, std::string> facts (const std::string& output)
     return out;
 }
 
-double rms (const std::vector<float>& v)
-{
-    double sum = 0.0;
-    for (float x : v)
-        sum += (double) x * x;
-    return v.empty() ? 0.0 : std::sqrt (sum / (double) v.size());
-}
-
-bool allFinite (const std::vector<float>& v)
-{
-    for (float x : v)
-        if (! std::isfinite (x))
-            return false;
-    return true;
-}
+using analysis::allFinite;
+using analysis::rms;
 
 void copyFile (const std::string& from, const std::string& to)
 {
@@ -109,12 +97,12 @@ class ArdourSession : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vindra-ardour-XXXXXX";
-        ASSERT_NE (::mkdtemp (pattern), nullptr);
-        root = pattern;
-        home = root + "/home";
+        folder = std::make_unique<proctools::WorkFolder> ("vindra-ardour-");
+        ASSERT_TRUE (folder->valid());
+        root = folder->path;
+        home = folder->home;
         exports = root + "/export";
-        for (const auto& dir : { home, home + "/.config", home + "/.config/ardour7", home + "/.config/ardour7/scripts",
+        for (const auto& dir : { home + "/.config", home + "/.config/ardour7", home + "/.config/ardour7/scripts",
                                  home + "/.config/ardour7/export", exports })
             ::mkdir (dir.c_str(), 0755);
         // The phrase player and the export preset (float samples, no dither) live in the user's
@@ -123,13 +111,7 @@ protected:
         copyFile (scriptDir + "/float-wav.preset", home + "/.config/ardour7/export/float-wav.preset");
     }
 
-    void TearDown() override
-    {
-        if (! ::testing::Test::HasFailure())
-            std::system (("rm -rf '" + root + "'").c_str());
-        else
-            std::cerr << "Ardour test files kept in " << root << "\n";
-    }
+    void TearDown() override { folder.reset(); }
 
     /** Runs the session script in a fresh Ardour process; what it printed. */
     std::string runArdour (std::vector<std::string> args, const std::string& logName)
@@ -146,6 +128,7 @@ protected:
         return proctools::readFile (log);
     }
 
+    std::unique_ptr<proctools::WorkFolder> folder;
     std::string root, home, exports;
 };
 } // namespace

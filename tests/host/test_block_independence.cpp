@@ -18,33 +18,19 @@ constexpr double bpm = 120.0;
 constexpr int latency = 64; // the limiter's look-ahead
 constexpr int blocks[] = { 64, 512, 2048, 4096 };
 
-struct Take
-{
-    std::vector<float> left, right;
-};
-
 /** Sets the sound up, holds `notes` from sample 0 and renders `seconds` in blocks of `block`,
     each block carrying the transport position of its first sample, as a host does. */
-Take render (const std::function<void (host::Instance&)>& setUp, std::initializer_list<int> notes, int block, double seconds)
+host::Take render (const std::function<void (host::Instance&)>& setUp, std::initializer_list<int> notes, int block, double seconds)
 {
     host::Instance inst (rate, block);
     EXPECT_TRUE (inst.valid());
-    Take t;
     if (! inst.valid())
-        return t;
+        return {};
     setUp (inst);
     inst.run (64);
     for (int note : notes)
         inst.noteOn (0, note, 100);
-    const auto total = (uint32_t) (seconds * rate);
-    for (uint32_t done = 0; done < total; done += (uint32_t) block)
-    {
-        inst.position (bpm, (double) done * bpm / 60.0 / rate);
-        inst.run (std::min ((uint32_t) block, total - done));
-        t.left.insert (t.left.end(), inst.left.begin(), inst.left.end());
-        t.right.insert (t.right.end(), inst.right.begin(), inst.right.end());
-    }
-    return t;
+    return inst.playRolling ((uint32_t) (seconds * rate), bpm, [block] { return block; }, [] (uint32_t, uint32_t) {});
 }
 
 /** Sample-to-sample jumps at block starts larger than 6 × the RMS of the differences around them. */
@@ -70,7 +56,7 @@ int clicksAtBlockStarts (const std::vector<float>& x, int block)
 }
 
 /** Level of the difference of two takes relative to the first, in dB. */
-double differenceDb (const Take& a, const Take& b)
+double differenceDb (const host::Take& a, const host::Take& b)
 {
     double signal = 0.0, difference = 0.0;
     for (size_t i = 0; i < std::min (a.left.size(), b.left.size()); ++i)
@@ -120,7 +106,7 @@ void stepGate (host::Instance& inst)
 void sequenceProgram (host::Instance& inst)
 {
     constexpr int firstSekvens = 1 + 40 + 12 + 24 + 28 + 32 + 32 + 20 + 16 + 24; // programs before it
-    EXPECT_TRUE (host::restorePreset (inst, std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (firstSekvens + 1)));
+    EXPECT_TRUE (host::restorePreset (inst, host::programUri (firstSekvens)));
 }
 } // namespace
 
@@ -136,7 +122,7 @@ TEST (BlockIndependence, NoClicksAtBlockStartsAndTheSameSoundAtEveryBlockSize)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Take takes[4];
+        host::Take takes[4];
         for (int k = 0; k < 4; ++k)
         {
             SCOPED_TRACE (blocks[k]);

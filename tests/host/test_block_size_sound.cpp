@@ -46,45 +46,34 @@ struct Blocks
     int largest() const { return size > 0 ? size : 512; }
 };
 
-struct Take
-{
-    std::vector<float> left, right;
-};
+using host::Take;
 
 /** Restores program `program`, plays the phrase and returns it, every block carrying the
     transport position of its first sample as a host sends it. */
 Take play (int program, double rate, Blocks blocks)
 {
     host::Instance inst (rate, blocks.largest());
-    Take t;
     EXPECT_TRUE (inst.valid());
     if (! inst.valid())
-        return t;
-    EXPECT_TRUE (host::restorePreset (inst, std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (program + 1)));
+        return {};
+    EXPECT_TRUE (host::restorePreset (inst, host::programUri (program)));
 
     std::mt19937 random (1234u + (unsigned) program);
     std::uniform_int_distribution<int> size (1, 512);
-    const auto total = (uint32_t) (phraseSeconds * rate);
     size_t next = 0;
-    for (uint32_t done = 0; done < total;)
-    {
-        const uint32_t n = std::min ((uint32_t) (blocks.size > 0 ? blocks.size : size (random)), total - done);
-        inst.position (bpm, (double) done * bpm / 60.0 / rate);
-        for (; next < std::size (phrase) && (uint32_t) (phrase[next].at * rate) < done + n; ++next)
-        {
-            const auto& e = phrase[next];
-            const auto frame = (uint32_t) (e.at * rate) - done;
-            if (e.velocity > 0)
-                inst.noteOn (frame, e.key, e.velocity);
-            else
-                inst.noteOff (frame, e.key);
-        }
-        inst.run (n);
-        t.left.insert (t.left.end(), inst.left.begin(), inst.left.end());
-        t.right.insert (t.right.end(), inst.right.begin(), inst.right.end());
-        done += n;
-    }
-    return t;
+    return inst.playRolling ((uint32_t) (phraseSeconds * rate), bpm, [&] { return blocks.size > 0 ? blocks.size : size (random); },
+                             [&] (uint32_t done, uint32_t n)
+                             {
+                                 for (; next < std::size (phrase) && (uint32_t) (phrase[next].at * rate) < done + n; ++next)
+                                 {
+                                     const auto& e = phrase[next];
+                                     const auto frame = (uint32_t) (e.at * rate) - done;
+                                     if (e.velocity > 0)
+                                         inst.noteOn (frame, e.key, e.velocity);
+                                     else
+                                         inst.noteOff (frame, e.key);
+                                 }
+                             });
 }
 
 /** The largest sample difference of two takes, in dBFS. */

@@ -1,5 +1,6 @@
 #include "LilvHost.h"
 #include "common/ParamTable.h"
+#include "test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,7 @@ float firstFloat (const std::string& subject, const char* predicate)
     return out;
 }
 
-bool allFinite (const std::vector<float>& v)
-{
-    for (float x : v)
-        if (! std::isfinite (x))
-            return false;
-    return true;
-}
-
-float peak (const std::vector<float>& v)
-{
-    float p = 0.0f;
-    for (float x : v)
-        p = std::max (p, std::abs (x));
-    return p;
-}
+using analysis::allFinite;
 } // namespace
 
 TEST (Bundle, PluginIdentity)

@@ -113,11 +113,10 @@ class EditorScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vindra_screens_XXXXXX";
-        ASSERT_NE (::mkdtemp (pattern), nullptr);
-        work = pattern;
-        home = work + "/home";
-        ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+        folder = std::make_unique<proctools::WorkFolder> ("vindra_screens_");
+        ASSERT_TRUE (folder->valid());
+        work = folder->path;
+        home = folder->home;
 
         shots = directoryOfThisTest() + "/editor_screens";
         ::mkdir (shots.c_str(), 0755);
@@ -126,29 +125,17 @@ protected:
 
         // A virtual display of its own: the clicks and pictures cannot meet another test's
         // window, whatever else runs at the same time.
-        display = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
-                                           env, work + "/xvfb.log");
-        std::string number;
-        for (int i = 0; i < 250 && number.empty() && display->running(); ++i)
-        {
-            std::this_thread::sleep_for (20ms);
-            const auto log = readFile (work + "/xvfb.log");
-            std::smatch m;
-            // The server prints its display number on a line of its own, possibly after
-            // complaints about the numbers it found taken.
-            if (std::regex_search (log, m, std::regex (R"((^|\n)(\d+)\n)")))
-                number = m[2];
-        }
-        ASSERT_FALSE (number.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
-        env["DISPLAY"] = ":" + number;
+        display = proctools::startXServer ("1920x1200x24", env, work + "/xvfb.log");
+        ASSERT_FALSE (display.display.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
+        env["DISPLAY"] = display.display;
     }
 
     void TearDown() override
     {
-        if (display)
-            display->stop (SIGTERM, 5s);
-        if (! work.empty())
-            std::system (("rm -rf '" + work + "'").c_str());
+        if (display.process)
+            display.process->stop (SIGTERM, 5s);
+        display.process.reset();
+        folder.reset();
     }
 
     std::optional<std::string> run (std::vector<std::string> args, std::chrono::milliseconds timeout = 20s)
@@ -359,25 +346,18 @@ protected:
 
     std::vector<Picture> aboutPictures;
 
+    std::unique_ptr<proctools::WorkFolder> folder;
     std::string work, home, shots;
     std::map<std::string, std::string> env;
-    std::unique_ptr<Child> display;
+    proctools::XServer display;
 };
 
 TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
 {
     if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
         GTEST_SKIP() << why;
-    Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
-    // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
-    bool jackUp = false;
-    for (int i = 0; i < 10 && ! jackUp && jack.running(); ++i)
-    {
-        jackUp = run ({ "jack_wait", "--wait", "--timeout", "15" }).has_value();
-        if (! jackUp)
-            std::this_thread::sleep_for (300ms);
-    }
-    ASSERT_TRUE (jackUp) << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
+    const auto jack = proctools::startJackServer (env, work + "/jackd.log", work + "/tool.txt");
+    ASSERT_TRUE (jack) << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
 
     std::vector<Picture> pictures;
     std::vector<std::string> names;
@@ -402,6 +382,6 @@ TEST_F (EditorScreens, ThreePagesInBothLanguagesDifferAndAreNotBlank)
     EXPECT_GT (differingPixels (aboutPictures[0], aboutPictures[1]), 5000) << "about card the same in both languages";
 
     std::cout << "screenshots in " << shots << std::endl;
-    jack.stop (SIGTERM, 10s);
+    jack->stop (SIGTERM, 10s);
 }
 } // namespace

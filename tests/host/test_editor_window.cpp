@@ -47,11 +47,10 @@ protected:
         if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
             GTEST_SKIP() << why;
 
-        char pattern[] = "/tmp/vindra_window_XXXXXX";
-        ASSERT_NE (::mkdtemp (pattern), nullptr);
-        work = pattern;
-        home = work + "/home";
-        ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+        folder = std::make_unique<proctools::WorkFolder> ("vindra_window_");
+        ASSERT_TRUE (folder->valid());
+        work = folder->path;
+        home = folder->home;
 
         env = proctools::hostEnvironment (home, "vindra_window_");
     }
@@ -66,8 +65,7 @@ protected:
             jack->stop (SIGTERM, 10s);
         jalv.reset();
         jack.reset();
-        if (! work.empty())
-            std::system (("rm -rf '" + work + "'").c_str());
+        folder.reset();
     }
 
     // Runs a short tool to its end; its output, or nothing when it failed or hung.
@@ -80,17 +78,8 @@ protected:
     // id of jalv's top-level window, which carries the plug-in's name.
     std::string openInJalv()
     {
-        jack = std::make_unique<Child> (std::vector<std::string> { "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
-                                        env, work + "/jackd.log");
-        // jack_wait gives up at once when the server's socket is not there yet: ask again a few times.
-        bool jackUp = false;
-        for (int i = 0; i < 10 && ! jackUp && jack->running(); ++i)
-        {
-            jackUp = run ({ "jack_wait", "--wait", "--timeout", "15" }).has_value();
-            if (! jackUp)
-                std::this_thread::sleep_for (300ms);
-        }
-        if (! jackUp)
+        jack = proctools::startJackServer (env, work + "/jackd.log", work + "/tool.txt");
+        if (jack == nullptr)
         {
             ADD_FAILURE() << "JACK dummy server did not start:\n" << readFile (work + "/jackd.log");
             return {};
@@ -118,6 +107,7 @@ protected:
         return window;
     }
 
+    std::unique_ptr<proctools::WorkFolder> folder;
     std::string work, home;
     std::map<std::string, std::string> env;
     std::unique_ptr<Child> jack, jalv;

@@ -54,10 +54,9 @@ using proctools::readFile;
 
 TEST (EditorBuildTime, HeadlessEditorWritesAResizableUiAndTouchesNothing)
 {
-    char pattern[] = "/tmp/vindra_buildtime_XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const std::string work = pattern, home = work + "/home", bundle = work + "/VINDRA.lv2";
-    ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+    const proctools::WorkFolder folder ("vindra_buildtime_");
+    ASSERT_TRUE (folder.valid());
+    const std::string work = folder.path, home = folder.home, bundle = work + "/VINDRA.lv2";
     ASSERT_EQ (::mkdir (bundle.c_str(), 0755), 0);
     const std::string library = bundle + "/libVINDRA.so";
     ASSERT_EQ (std::system (("cp '" VINDRA_BUNDLE_DIR "/libVINDRA.so' '" + library + "'").c_str()), 0);
@@ -90,7 +89,5 @@ TEST (EditorBuildTime, HeadlessEditorWritesAResizableUiAndTouchesNothing)
     // No settings file, no user sound folder: the home folder stays empty.
     EXPECT_FALSE (exists (home + "/Music")) << "user folder made at build time";
     EXPECT_FALSE (exists (home + "/.config/Zelmora")) << "settings written at build time";
-
-    std::system (("rm -rf '" + work + "'").c_str());
 }
 } // namespace

@@ -38,7 +38,7 @@ Levels stopWhileHeld (const Case& c)
     EXPECT_TRUE (inst.valid());
     if (! inst.valid())
         return {};
-    EXPECT_TRUE (host::restorePreset (inst, std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (c.program + 1)));
+    EXPECT_TRUE (host::restorePreset (inst, host::programUri (c.program)));
     for (const char* mix : { "ch_mix", "dl_mix", "rv_mix" })
         inst.setParameter (mix, 0.0f);
     if (! std::isnan (c.masterDb))

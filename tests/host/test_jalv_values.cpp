@@ -41,15 +41,13 @@ TEST (JalvValues, GenericControlsAskAndGetEveryValueInItsDeclaredType)
     if (const auto why = proctools::whyNoPluginHost(); ! why.empty())
         GTEST_SKIP() << why;
 
-    char pattern[] = "/tmp/vindra_jalv_values_XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const std::string work = pattern, home = work + "/home", log = work + "/jalv.log";
-    ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
-    const auto env = proctools::hostEnvironment (home, "vindra_jalv_values_");
+    const proctools::WorkFolder work ("vindra_jalv_values_");
+    ASSERT_TRUE (work.valid());
+    const std::string log = work.path + "/jalv.log";
+    const auto env = proctools::hostEnvironment (work.home, "vindra_jalv_values_");
 
-    proctools::Child jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" }, env, work + "/jackd.log");
-    ASSERT_TRUE (proctools::runTool ({ "jack_wait", "--wait", "--timeout", "15" }, env, work + "/tool.txt", 20s))
-        << "JACK dummy server did not start:\n" << proctools::readFile (work + "/jackd.log");
+    const auto jack = proctools::startJackServer (env, work.path + "/jackd.log", work.path + "/tool.txt");
+    ASSERT_TRUE (jack) << "JACK dummy server did not start:\n" << proctools::readFile (work.path + "/jackd.log");
 
     {
         // Unbuffered, so that the dump can be read while jalv runs.
@@ -59,16 +57,11 @@ TEST (JalvValues, GenericControlsAskAndGetEveryValueInItsDeclaredType)
         jalv.stop (SIGINT, 10s);
     }
     // A server that ends on its own leaves no entry in JACK's table of servers (it holds eight).
-    jack.stop (SIGTERM, 10s);
+    jack->stop (SIGTERM, 10s);
     const auto dump = proctools::readFile (log);
     const auto sent = valuesSentToTheUi (dump);
     EXPECT_NE (dump.find ("a patch:Get ."), std::string::npos) << "jalv did not ask for the values:\n" << dump.substr (0, 2000);
     EXPECT_EQ (sent.size(), 156u);
     for (const auto& [id, type] : sent)
         EXPECT_EQ (type, host::firstValue (std::string (VINDRA_LV2_URI) + ":" + id, "http://www.w3.org/2000/01/rdf-schema#range")) << id;
-
-    if (! ::testing::Test::HasFailure())
-        std::system (("rm -rf '" + work + "'").c_str());
-    else
-        std::cerr << "jalv's dump kept in " << log << "\n";
 }

@@ -16,16 +16,11 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 /** Plays one note with the patch and returns `seconds` of both channels after a settling time. */
-struct Take
-{
-    std::vector<float> left, right;
-};
-
-Take play (std::map<std::string, float> patch, int note, double seconds, double rate = 48000.0, double settle = 0.1)
+host::Take play (std::map<std::string, float> patch, int note, double seconds, double rate = 48000.0, double settle = 0.1)
 {
     host::Instance inst (rate, 512);
     EXPECT_TRUE (inst.valid());
-    Take t;
+    host::Take t;
     if (! inst.valid())
         return t;
     for (const auto& [id, value] : patch)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Measuring rendered audio: pitch by zero crossings, level, and windowed spectra.
+// Measuring rendered audio: finiteness, pitch by zero crossings, level, one tone's amplitude and
+// phase, and windowed spectra.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,14 @@
 
 namespace analysis
 {
+inline bool allFinite (const std::vector<float>& x)
+{
+    for (float v : x)
+        if (! std::isfinite (v))
+            return false;
+    return true;
+}
+
 inline double peak (const std::vector<float>& x)
 {
     double p = 0.0;
@@ -43,6 +52,16 @@ inline double zeroCrossingHz (const std::vector<float>& x, double rate)
     return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
 }
 
+/** The component at hz of x[from, from + n), as a complex amplitude (a sine of amplitude A reads
+    A); exact when the stretch holds a whole number of the tone's cycles. */
+inline std::complex<double> toneAt (const std::vector<float>& x, size_t from, size_t n, double hz, double rate)
+{
+    std::complex<double> sum;
+    for (size_t i = from; i < from + n; ++i)
+        sum += (double) x[i] * std::polar (1.0, -2.0 * M_PI * hz * (double) i / rate);
+    return sum * (2.0 / (double) n);
+}
+
 inline double besselJ0 (double x)
 {
     double sum = 0.0, term = 1.0;
@@ -54,6 +73,9 @@ inline double besselJ0 (double x)
     return sum;
 }
 
+/** In-place radix-2 transform in double (size a power of two). Plain on purpose: the host tests
+    load the plug-in as a host without the framework does, and juce::dsp::FFT would compile four
+    framework modules into them for a transform that works in float. */
 inline void fft (std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();

@@ -1,4 +1,5 @@
 #include "LilvHost.h"
+#include "test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ int cyclesFromEnvironment()
     return n > 0 ? n : 600;
 }
 
-bool allFinite (const std::vector<float>& samples)
-{
-    for (float s : samples)
-        if (! std::isfinite (s))
-            return false;
-    return true;
-}
+using analysis::allFinite;
 
 const char* const changedIds[] = { "a_pos", "b_pos", "a_niva", "b_niva", "f1_frek", "f1_res", "f2_frek", "f2_res", "driv",
                                    "amp_a", "amp_d", "amp_s", "amp_r", "e2_a", "e2_d", "e2_s", "e2_r", "ch_mix", "dl_mix",

@@ -141,7 +141,7 @@ TEST_F (BlockEngine, AStepStartsOnItsSampleWithinALongChunk)
     p.steg_glid = 0.0f;
     p.steg[0] = -1.0f;
     p.steg[1] = 0.0f;
-    p.slot[0] = { 5, 19, 1.0f }; // STEGVERK -> VOLYM
+    p.slot[0] = { vn::modSrc::steps, vn::modDst::volume, 1.0f };
     vt::noteOn (*s, p, 69);
     juce::AudioBuffer<float> out (2, 8192);
     s->process (p, 120.0, 0.0, out, 0, 8192);
@@ -235,33 +235,35 @@ TEST_F (BlockEngine, FreeSampleAndHoldDrawsWhenThePhaseWraps)
 
 TEST_F (BlockEngine, EffectMixSumsTakeGlobalSourcesOnly)
 {
+    namespace modDst = vn::modDst;
+    namespace modSrc = vn::modSrc;
     struct Case { const char* what; int source, target; float amount; bool lfoRestarts; float reverb; };
     const Case cases[] = {
-        { "LFO 1 reaches the reverb", 3, 26, 0.5f, false, 0.5f * 0.8f },
-        { "restarting LFO 1 does not", 3, 26, 0.5f, true, 0.0f },
-        { "ENV 2 never does", 1, 26, 1.0f, false, 0.0f },
-        { "velocity never does", 6, 26, 1.0f, false, 0.0f },
-        { "macro 8 does", 19, 26, -1.0f, false, -0.25f },
-        { "step sequencer does", 5, 26, 1.0f, false, 0.3f },
-        { "other targets are not effect mixes", 19, 12, 1.0f, false, 0.0f },
+        { "LFO 1 reaches the reverb", modSrc::lfo1, modDst::reverb, 0.5f, false, 0.5f * 0.8f },
+        { "restarting LFO 1 does not", modSrc::lfo1, modDst::reverb, 0.5f, true, 0.0f },
+        { "ENV 2 never does", modSrc::env2, modDst::reverb, 1.0f, false, 0.0f },
+        { "velocity never does", modSrc::velocity, modDst::reverb, 1.0f, false, 0.0f },
+        { "macro 8 does", modSrc::macro8, modDst::reverb, -1.0f, false, -0.25f },
+        { "step sequencer does", modSrc::steps, modDst::reverb, 1.0f, false, 0.3f },
+        { "other targets are not effect mixes", modSrc::macro8, modDst::noise, 1.0f, false, 0.0f },
     };
     for (const auto& c : cases)
     {
         vn::Params p;
         p.lfo[0].om = c.lfoRestarts;
         p.slot[4] = { c.source, c.target, c.amount };
-        p.slot[9] = { 8, 24, 0.5f }; // mod wheel to chorus, always counted
-        float sources[20] = {};
-        sources[1] = sources[6] = 1.0f;
-        sources[3] = 0.8f;
-        sources[5] = 0.3f;
-        sources[8] = 0.6f;
-        sources[19] = 0.25f;
-        float sums[27];
+        p.slot[9] = { modSrc::modWheel, modDst::chorus, 0.5f }; // always counted
+        float sources[vn::numModSources] = {};
+        sources[modSrc::env2] = sources[modSrc::velocity] = 1.0f;
+        sources[modSrc::lfo1] = 0.8f;
+        sources[modSrc::steps] = 0.3f;
+        sources[modSrc::modWheel] = 0.6f;
+        sources[modSrc::macro8] = 0.25f;
+        float sums[vn::numModDestinations];
         vn::effectMixSums (p, sources, sums);
-        EXPECT_FLOAT_EQ (sums[26], c.reverb) << c.what;
-        EXPECT_FLOAT_EQ (sums[24], 0.3f) << c.what;
-        for (int d = 0; d < 24; ++d)
+        EXPECT_FLOAT_EQ (sums[modDst::reverb], c.reverb) << c.what;
+        EXPECT_FLOAT_EQ (sums[modDst::chorus], 0.3f) << c.what;
+        for (int d = 0; d < modDst::chorus; ++d)
             EXPECT_EQ (sums[d], 0.0f) << c.what;
     }
 }

@@ -3,7 +3,11 @@
 
 #include "core/VindraProcessor.h"
 #include "engine/Modulation.h"
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/Wavetable.h"
 #include "host/test_sound_analysis.h"
+#include "test_param_support.h"
 #include "test_voice_support.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +37,7 @@ struct PlayHead : juce::AudioPlayHead
     }
 };
 
-void setPlain (VindraProcessor& proc, const juce::String& id, float value)
-{
-    auto* param = proc.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using paramtest::setPlain;
 
 /** A step onset to find: the transport starts at `startSixteenths` / 16 beats and rolls; the
     gate opens on the step that begins at the k-th boundary after the start's step began, or,
@@ -91,8 +90,8 @@ std::vector<float> renderGate (const OnsetCase& c, int block, int openStep, int 
     setPlain (proc, "steg_glid", 0.0f);
     for (int i = 0; i < 16; ++i)
         setPlain (proc, "steg_" + juce::String (i + 1), i == openStep ? 0.0f : -1.0f);
-    setPlain (proc, "m1_kalla", 5.0f); // STEGVERK
-    setPlain (proc, "m1_mal", 19.0f);  // VOLYM
+    setPlain (proc, "m1_kalla", vn::choiceValue (vn::modSrc::steps));
+    setPlain (proc, "m1_mal", vn::choiceValue (vn::modDst::volume));
     setPlain (proc, "m1_mangd", 1.0f);
     setPlain (proc, "amp_s", 1.0f);
     proc.prepareToPlay (c.rate, block);
@@ -163,13 +162,13 @@ namespace
 vn::Params heldSine()
 {
     vn::Params p;
-    p.chamber[0].tab = 19; // "HALVSINUS", whose first frame is a sine
+    p.chamber[0].tab = (int32_t) vn::Wavetable::halfSine; // its first frame is a sine
     p.chamber[0].pos = 0.0f;
     p.chamber[0].uni = 1;
     p.chamber[0].niva = 1.0f;
     p.chamber[1].niva = 0.0f;
-    p.filter[0].typ = p.filter[1].typ = 0;
-    p.driv_typ = 0;
+    p.filter[0].typ = p.filter[1].typ = (int32_t) vn::FilterType::off;
+    p.driv_typ = (int32_t) vn::DriveShape::off;
     p.env[0] = { 0.0005f, 0.1f, 1.0f, 0.005f, false };
     p.niva = 0.5f;
     p.anslag = 0.0f;

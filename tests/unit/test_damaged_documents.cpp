@@ -32,22 +32,9 @@ juce::MemoryBlock scrambledState()
 {
     VindraProcessor source;
     source.applyPreset (1);
-    juce::Random random (17);
-    for (auto* param : source.getParameters())
-        param->setValueNotifyingHost (random.nextFloat());
+    scramble (source, 17);
     return stateOf (source);
 }
-
-/** Everything a saved state holds (values, program, name, labels), without writing XML, so a
-    table of thousands of restores stays fast. */
-struct Sound
-{
-    std::vector<float> values;
-    Identity identity;
-    bool operator== (const Sound& o) const { return values == o.values && identity == o.identity; }
-};
-
-Sound soundOf (VindraProcessor& p) { return { allValues (p), identityOf (p) }; }
 
 /** A processor at program 2 and what a restore did to it: nothing, or exactly `whole`. */
 struct Target
@@ -66,12 +53,11 @@ struct Target
 
     Outcome apply (const std::function<void (VindraProcessor&)>& restoreFn)
     {
-        const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
+        const SoundMark<soundOf> mark (p); // without writing XML: thousands of restores stay fast
         restoreFn (p);
-        const auto after = soundOf (p);
-        if (after == before && p.presetSerial.load() == serial && p.undoHistory.count() == entries)
+        if (changedNothingSince (mark, p))
             return Outcome::unchanged;
-        const auto outcome = after == whole ? Outcome::whole : Outcome::mixed;
+        const auto outcome = soundOf (p) == whole ? Outcome::whole : Outcome::mixed;
         restore (p, beforeState);
         p.undoHistory.clear();
         return outcome;
@@ -232,16 +218,30 @@ TEST (DamagedStates, DeeplyNestedDocumentsChangeNothingOnASmallStack)
         const auto file = writeTempFile ("nested.vindra", nested.data(), nested.size());
         const bool shallow = levels + 1 <= vn::maxSoundDocumentDepth;
 
+        // A shallow document changes the sound; a deep one changes nothing.
+        const auto expectOutcome = [shallow] (VindraProcessor& x, const SoundMark<>& before, const char* what)
+        {
+            if (shallow)
+            {
+                EXPECT_NE (stateOf (x), before.sound) << what;
+            }
+            else
+            {
+                EXPECT_TRUE (changedNothingSince (before, x)) << what;
+            }
+        };
+
         VindraProcessor p;
         p.applyPreset (2);
-        const auto before = stateOf (p);
+        const SoundMark before (p);
         onSmallStack ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
-        EXPECT_EQ (stateOf (p) == before, ! shallow) << "state";
+        expectOutcome (p, before, "state");
 
         VindraProcessor q;
         q.applyPreset (2);
+        const SoundMark beforeLoading (q);
         onSmallStack ([&] { q.loadUserPreset (file); });
-        EXPECT_EQ (stateOf (q) == before, ! shallow) << "user sound";
+        expectOutcome (q, beforeLoading, "user sound");
         file.getParentDirectory().deleteRecursively();
     }
 }

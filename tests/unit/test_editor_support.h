@@ -5,6 +5,7 @@
 
 #include "core/VindraProcessor.h"
 #include "editor/lang/Sprak.h"
+#include "test_home_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,9 @@ protected:
     {
         savedEnglish = sprak::lage();
         savedLoaded = sprak::laddat();
-        if (const char* h = std::getenv ("HOME"))
-            savedHome = h;
-
-        // ctest runs tests as parallel processes: the process id keeps their homes apart.
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vindra_editor_home_" + juce::String ((int) ::getpid()), {}, false);
-        ASSERT_TRUE (home.createDirectory());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        scopedHome.emplace ("vindra_editor_home_");
+        home = scopedHome->dir;
+        ASSERT_TRUE (home.isDirectory());
         sprak::sattHemkatalog (home);
     }
 
@@ -50,14 +46,12 @@ protected:
     {
         pumpMessages();   // nothing queued may outlive the test's objects unnoticed
         sprak::sattHemkatalog ({});
-        if (savedHome)
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        home.deleteRecursively();
+        scopedHome.reset();
         sprak::lage() = savedEnglish;
         sprak::laddat() = savedLoaded;
     }
+
+    bool writeUserDirs (const juce::String& text) const { return scopedHome->writeUserDirs (text); }
 
     void writeLanguage (const char* value)
     {
@@ -72,8 +66,8 @@ protected:
         return settings.getValue ("sprak", {});
     }
 
+    std::optional<hometest::ScopedHome> scopedHome;
     juce::File home;
-    std::optional<std::string> savedHome;
     bool savedEnglish = false, savedLoaded = false;
 };
 

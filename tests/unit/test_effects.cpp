@@ -1,6 +1,7 @@
 #include "core/ParamLayout.h"
 #include "engine/DcBlocker.h"
 #include "engine/Effects.h"
+#include "host/test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -208,8 +209,8 @@ TEST (FxDelay, FirstEchoIsInputTimesMixIncludingModulation)
         p.dl_aterk = 0.5f;
         p.dl_pingpong = false;
         p.dl_tid = delayIndex ("1/4");
-        float sums[27] = {};
-        sums[25] = c.sum;
+        float sums[vn::numModDestinations] = {};
+        sums[vn::modDst::delay] = c.sum;
         const auto out = render (fx, p, impulse (30000, 0.4f, 0.2f), 120.0, 500, sums);
         EXPECT_NEAR (out.L[lookAhead + 24000], 0.4f * c.mix, 1e-6f);
         EXPECT_NEAR (out.R[lookAhead + 24000], 0.2f * c.mix, 1e-6f);
@@ -757,14 +758,7 @@ double dcBlockerGainDb (float sr, double hz)
     for (size_t i = 0; i < L.size(); ++i)
         L[i] = R[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) i / sr);
     dc.process (L.data(), R.data(), (int) L.size());
-    double re = 0.0, im = 0.0;
-    for (int i = settle; i < settle + n; ++i)
-    {
-        const double w = 2.0 * juce::MathConstants<double>::pi * hz * (double) i / sr;
-        re += L[(size_t) i] * std::sin (w);
-        im += L[(size_t) i] * std::cos (w);
-    }
-    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / n);
+    return 20.0 * std::log10 (std::abs (analysis::toneAt (L, (size_t) settle, (size_t) n, hz, sr)));
 }
 
 TEST (FxDcBlocker, PassesTwentyHertzAndUpWithinATenthOfADecibel)

@@ -12,6 +12,10 @@ using ModulationVoiceEnd = vt::WithBank;
 namespace
 {
 using vn::envState;
+namespace modDst = vn::modDst;
+namespace modSrc = vn::modSrc;
+using vn::numModDestinations;
+using vn::numModSources;
 
 vn::Params::Envelope envelope (float a, float d, float s, float r, bool loop = false)
 {
@@ -164,18 +168,26 @@ TEST (ModulationMatrix, DestinationSums)
     };
     // Source values: each source s is worth (s + 1) / 100, so every product names its source.
     const Case cases[] = {
-        { "one slot", { { 1, 13, 0.5f } }, { { 13, 0.01f } } },
-        { "negative amount", { { 6, 3, -1.0f } }, { { 3, -0.07f } } },
-        { "macros 1 and 8 as sources", { { 12, 19, 1.0f }, { 19, 18, 0.5f } }, { { 19, 0.13f }, { 18, 0.10f } } },
-        { "several slots on one destination add", { { 12, 23, 1.0f }, { 13, 23, 1.0f }, { 3, 23, -0.5f } },
-          { { 23, 0.13f + 0.14f - 0.02f } } },
-        { "AV source, AV target and zero amount add nothing", { { 0, 5, 1.0f }, { 4, 0, 1.0f }, { 4, 5, 0.0f } }, {} },
-        { "effect targets are summed too", { { 2, 26, 1.0f } }, { { 26, 0.03f } } },
-        { "numbers outside the lists are skipped", { { 20, 5, 1.0f }, { -1, 5, 1.0f }, { 3, 27, 1.0f }, { 3, -2, 1.0f } }, {} },
-        { "sums are not clamped", { { 19, 1, 1.0f }, { 19, 1, 1.0f }, { 19, 1, 1.0f } }, { { 1, 0.6f } } },
+        { "one slot", { { modSrc::env2, modDst::f1Cutoff, 0.5f } }, { { modDst::f1Cutoff, 0.01f } } },
+        { "negative amount", { { modSrc::velocity, modDst::aLevel, -1.0f } }, { { modDst::aLevel, -0.07f } } },
+        { "macros 1 and 8 as sources", { { modSrc::macro1, modDst::volume, 1.0f }, { modSrc::macro8, modDst::pan, 0.5f } },
+          { { modDst::volume, 0.13f }, { modDst::pan, 0.10f } } },
+        { "several slots on one destination add",
+          { { modSrc::macro1, modDst::pitch, 1.0f }, { modSrc::macro2, modDst::pitch, 1.0f }, { modSrc::lfo1, modDst::pitch, -0.5f } },
+          { { modDst::pitch, 0.13f + 0.14f - 0.02f } } },
+        { "AV source, AV target and zero amount add nothing",
+          { { modSrc::none, modDst::bPosition, 1.0f }, { modSrc::lfo2, modDst::none, 1.0f }, { modSrc::lfo2, modDst::bPosition, 0.0f } }, {} },
+        { "effect targets are summed too", { { modSrc::env3, modDst::reverb, 1.0f } }, { { modDst::reverb, 0.03f } } },
+        { "numbers outside the lists are skipped",
+          { { numModSources, modDst::bPosition, 1.0f }, { -1, modDst::bPosition, 1.0f }, { modSrc::lfo1, numModDestinations, 1.0f },
+            { modSrc::lfo1, -2, 1.0f } },
+          {} },
+        { "sums are not clamped",
+          { { modSrc::macro8, modDst::aPosition, 1.0f }, { modSrc::macro8, modDst::aPosition, 1.0f }, { modSrc::macro8, modDst::aPosition, 1.0f } },
+          { { modDst::aPosition, 0.6f } } },
     };
-    float src[20];
-    for (int s = 0; s < 20; ++s)
+    float src[numModSources];
+    for (int s = 0; s < numModSources; ++s)
         src[s] = (float) (s + 1) / 100.0f;
 
     for (const auto& c : cases)
@@ -183,10 +195,10 @@ TEST (ModulationMatrix, DestinationSums)
         vn::Params p;
         for (size_t i = 0; i < c.slots.size(); ++i)
             p.slot[i * 5 % 16] = c.slots[i];
-        float dst[27];
-        std::fill (dst, dst + 27, 9.0f);
+        float dst[numModDestinations];
+        std::fill (dst, dst + numModDestinations, 9.0f);
         vn::sumMatrix (p, src, dst);
-        for (int d = 0; d < 27; ++d)
+        for (int d = 0; d < numModDestinations; ++d)
         {
             const auto it = c.expected.find (d);
             EXPECT_NEAR (dst[d], it == c.expected.end() ? 0.0f : it->second, 1e-6f) << c.what << " dst " << d;
@@ -210,20 +222,20 @@ TEST (ModulationSources, PerVoiceValuesReplaceTheGlobalOnes)
         v.env3 = { envState::sustain, 0.4f, 96000.0f };
         p.env[1].s = 0.25f;
         p.env[2].s = 0.45f;
-        float sources[20];
-        for (int s = 0; s < 20; ++s)
+        float sources[numModSources];
+        for (int s = 0; s < numModSources; ++s)
             sources[s] = 0.5f + (float) s;
-        float src[20], dst[27];
+        float src[numModSources], dst[numModDestinations];
         vn::modulateSubBlock (p, v, sources, 120.0, 96000.0f, 32, 1.0f, src, dst);
 
-        EXPECT_FLOAT_EQ (src[7], c.key) << "key tracking uses the pitch before the glide step";
+        EXPECT_FLOAT_EQ (src[modSrc::key], c.key) << "key tracking uses the pitch before the glide step";
         EXPECT_EQ (v.pitch, 0.0f) << "glide coefficient 1 jumps";
-        EXPECT_EQ (src[1], 0.25f) << "envelope 2 after its step";
-        EXPECT_EQ (src[2], 0.45f);
-        EXPECT_EQ (src[6], 0.75f);
-        EXPECT_EQ (src[10], -0.3f);
-        EXPECT_EQ (src[11], 0.6f);
-        for (int s : { 3, 4, 5, 8, 9, 12, 19 })
+        EXPECT_EQ (src[modSrc::env2], 0.25f) << "envelope 2 after its step";
+        EXPECT_EQ (src[modSrc::env3], 0.45f);
+        EXPECT_EQ (src[modSrc::velocity], 0.75f);
+        EXPECT_EQ (src[modSrc::random], -0.3f);
+        EXPECT_EQ (src[modSrc::ampEnv], 0.6f);
+        for (int s : { modSrc::lfo1, modSrc::lfo2, modSrc::steps, modSrc::modWheel, modSrc::pressure, modSrc::macro1, modSrc::macro8 })
             EXPECT_EQ (src[s], sources[s]) << "global source " << s;
     }
 }
@@ -233,19 +245,19 @@ TEST (ModulationLfo, RestartingLfoRunsFromTheNoteAndTakesItsRateSum)
     vn::Params p;
     p.lfo[0] = { 2, 3.0f, 7, true }; // saw up, synced to one beat
     p.lfo[1] = { 2, 3.0f, 0, true }; // saw up, free at 3 Hz
-    p.slot[0] = { 12, 20, 1.0f };    // macro 1 -> LFO 1 rate
+    p.slot[0] = { modSrc::macro1, modDst::lfo1Rate, 1.0f };
     vn::Voice v;
-    float sources[20] = {};
-    sources[12] = 1.0f;
-    float src[20], dst[27];
+    float sources[numModSources] = {};
+    sources[modSrc::macro1] = 1.0f;
+    float src[numModSources], dst[numModDestinations];
 
     const float R = 96000.0f;
     vn::modulateSubBlock (p, v, sources, 120.0, R, 32, 1.0f, src, dst);
     const float sync1 = 2.0f * 32.0f / R; // 120 BPM, one beat per cycle: 2 Hz
     EXPECT_NEAR (v.lfoPhase[0], sync1, 1e-7f) << "the sum of this sub-block does not act yet";
     EXPECT_NEAR (v.lfoPhase[1], 3.0f * 32.0f / R, 1e-7f);
-    EXPECT_NEAR (src[3], 2.0f * v.lfoPhase[0] - 1.0f, 1e-6f);
-    EXPECT_EQ (v.prevDst[20], 1.0f);
+    EXPECT_NEAR (src[modSrc::lfo1], 2.0f * v.lfoPhase[0] - 1.0f, 1e-6f);
+    EXPECT_EQ (v.prevDst[modDst::lfo1Rate], 1.0f);
 
     vn::modulateSubBlock (p, v, sources, 120.0, R, 16, 1.0f, src, dst);
     EXPECT_NEAR (v.lfoPhase[0], sync1 + 8.0f * 2.0f * 16.0f / R, 1e-6f) << "a rate sum of +1 is eight times faster";
@@ -262,16 +274,16 @@ TEST (ModulationLfo, RandomShapesDrawOnWrap)
     v.lfoValue[0] = 0.125f;
     v.lfoValue[1] = 0.5f;
     v.lfoPrev[1] = -0.5f;
-    float sources[20] = {};
-    float src[20], dst[27];
+    float sources[numModSources] = {};
+    float src[numModSources], dst[numModDestinations];
     vn::modulateSubBlock (p, v, sources, 120.0, 96000.0f, 32, 1.0f, src, dst);
 
     const uint32_t rng = lowbias32 (77u + 0x9E37u);
     EXPECT_EQ (v.lfoRng[0], rng);
-    EXPECT_FLOAT_EQ (src[3], 2.0f * (float) (rng >> 8) / 16777216.0f - 1.0f);
+    EXPECT_FLOAT_EQ (src[modSrc::lfo1], 2.0f * (float) (rng >> 8) / 16777216.0f - 1.0f);
     EXPECT_EQ (v.lfoRng[1], 2u);
     const float ph = v.lfoPhase[1];
-    EXPECT_FLOAT_EQ (src[4], -0.5f + 1.0f * (0.5f - 0.5f * std::cos (3.14159265f * ph)));
+    EXPECT_FLOAT_EQ (src[modSrc::lfo2], -0.5f + 1.0f * (0.5f - 0.5f * std::cos (3.14159265f * ph)));
 }
 
 TEST (ModulationLfo, ShapesAtKnownPhases)
@@ -307,7 +319,7 @@ TEST (ModulationGlide, TimeConstantAndJump)
         v.pitch = 60.0f;
         v.target = 72.0f;
         vn::Params p;
-        float sources[20] = {}, src[20], dst[27];
+        float sources[numModSources] = {}, src[numModSources], dst[numModDestinations];
         const int subBlocks = (int) std::lround (c.tau * R / 32.0);
         for (int i = 0; i < subBlocks; ++i)
             vn::modulateSubBlock (p, v, sources, 120.0, R, 32, g, src, dst);
@@ -320,18 +332,18 @@ TEST (ModulationPitch, Formulas)
 {
     vn::Voice v;
     v.pitch = 64.5f;
-    float dst[27] = {};
+    float dst[numModDestinations] = {};
     EXPECT_FLOAT_EQ (vn::basePitch (v, 0.0f, 2, dst), 64.5f);
     EXPECT_FLOAT_EQ (vn::basePitch (v, -1.0f, 12, dst), 52.5f);
-    dst[23] = 0.5f;
+    dst[modDst::pitch] = 0.5f;
     EXPECT_FLOAT_EQ (vn::basePitch (v, 0.5f, 2, dst), 71.5f);
 
     vn::Params::Chamber c;
     c.okt = -1;
     c.semi = 7;
     c.fin = 50.0f;
-    dst[2] = 0.25f;
-    dst[6] = -0.5f;
+    dst[modDst::aPitch] = 0.25f;
+    dst[modDst::bPitch] = -0.5f;
     EXPECT_FLOAT_EQ (vn::chamberPitch (60.0f, c, 0, dst), 60.0f - 12.0f + 7.0f + 0.5f + 6.0f);
     EXPECT_FLOAT_EQ (vn::chamberPitch (60.0f, c, 1, dst), 60.0f - 12.0f + 7.0f + 0.5f - 12.0f);
 
@@ -361,7 +373,7 @@ TEST_F (ModulationVoiceEnd, EndsAtTheEndOfTheFirstSubBlockAfterTheAmpIsIdle)
         v.amp = { envState::release, c.ampLevel, 96000.0f };
         v.env2 = { envState::attack, 0.0f, 96000.0f };
 
-        float sources[20] = {};
+        float sources[numModSources] = {};
         float left[128] = {}, right[128] = {};
         s->renderVoice (p, v, *s->bank, sources, 120.0, left, right, 128);
 
@@ -380,7 +392,7 @@ TEST_F (ModulationVoiceEnd, NothingRenderedForNoSamples)
     auto& v = s->voices[0];
     v.note = 60;
     v.amp = { envState::release, 0.00001f, 96000.0f };
-    float sources[20] = {};
+    float sources[numModSources] = {};
     float buf[1] = {};
     s->renderVoice (p, v, *s->bank, sources, 120.0, buf, buf, 0);
     EXPECT_EQ (v.note, 60);

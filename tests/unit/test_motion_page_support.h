@@ -4,6 +4,7 @@
 // processor tells its listeners about parameters, and user edits that go through the controls.
 
 #include "core/VindraProcessor.h"
+#include "test_param_support.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,17 +21,8 @@ inline std::string idOf (juce::AudioProcessor& proc, int index)
     return "?";
 }
 
-inline float plainValue (VindraProcessor& proc, const juce::String& id)
-{
-    auto* param = proc.apvts.getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
-
-inline void setPlain (VindraProcessor& proc, const juce::String& id, float value)
-{
-    auto* param = proc.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using paramtest::plainValue;
+using paramtest::setPlain;
 
 // What the host would see: gesture starts, value changes and gesture ends, in order.
 struct Recorder : juce::AudioProcessorListener

@@ -1,6 +1,9 @@
 // The DC removal on the way out turns the phase of a bass only a little: a steady tone rendered
 // through the engine, against the same render with the DC blocker opened (0 Hz passes all).
 
+#include "engine/choices/DriveShape.h"
+#include "engine/choices/FilterType.h"
+#include "host/test_sound_analysis.h"
 #include "test_voice_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +20,7 @@ constexpr double pi = 3.14159265358979323846;
 
 /** The left output's component at hz (complex amplitude) over the second second of a held note:
     one plain oscillator tuned to hz, no filter, drive or effects. */
-std::complex<double> toneAt (double rate, double hz, bool blockerOpen)
+std::complex<double> heldTone (double rate, double hz, bool blockerOpen)
 {
     auto s = vt::preparedSynth (rate, 512);
     if (blockerOpen)
@@ -26,8 +29,8 @@ std::complex<double> toneAt (double rate, double hz, bool blockerOpen)
     vn::Params p;
     p.chamber[0].uni = 1;
     p.chamber[1].niva = 0.0f;
-    p.filter[0].typ = p.filter[1].typ = 0;
-    p.driv_typ = 0;
+    p.filter[0].typ = p.filter[1].typ = (int32_t) vn::FilterType::off;
+    p.driv_typ = (int32_t) vn::DriveShape::off;
     p.env[0] = { 0.001f, 0.3f, 1.0f, 0.3f };
     const int note = (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0));
     p.chamber[0].fin = (float) (1200.0 * std::log2 (hz / (440.0 * std::pow (2.0, (note - 69) / 12.0))));
@@ -42,12 +45,8 @@ std::complex<double> toneAt (double rate, double hz, bool blockerOpen)
         left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + chunk);
     }
 
-    const int from = (int) rate, cycles = (int) hz; // whole cycles of the tone in a second
-    const int n = (int) std::lround (cycles * rate / hz);
-    std::complex<double> sum;
-    for (int i = from; i < from + n; ++i)
-        sum += (double) left[(size_t) i] * std::polar (1.0, -2.0 * pi * hz * (double) i / rate);
-    return sum * (2.0 / n);
+    const int cycles = (int) hz; // whole cycles of the tone in a second
+    return analysis::toneAt (left, (size_t) rate, (size_t) std::lround (cycles * rate / hz), hz, rate);
 }
 } // namespace
 
@@ -61,8 +60,8 @@ TEST_F (OutputPhase, ABassToneIsTurnedAtMostTwentyDegreesAtThirtyHertzAndTenAtSi
                           Case { 44100.0, 60.0, 10.0 } })
     {
         SCOPED_TRACE (testing::Message() << c.hz << " Hz at " << c.rate);
-        const auto open = toneAt (c.rate, c.hz, true);
-        const auto blocked = toneAt (c.rate, c.hz, false);
+        const auto open = heldTone (c.rate, c.hz, true);
+        const auto blocked = heldTone (c.rate, c.hz, false);
         ASSERT_GT (std::abs (open), 0.1) << "the tone is there";
         const double degrees = std::arg (blocked / open) * 180.0 / pi;
         EXPECT_LE (std::abs (degrees), c.maxDegrees);

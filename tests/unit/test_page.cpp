@@ -3,22 +3,13 @@
 #include "editor/PelkColours.h"
 
 #include "test_editor_support.h"
+#include "test_param_support.h"
 
 namespace
 {
 using editortest::utf8;
-
-float plainValue (VindraProcessor& proc, const char* id)
-{
-    auto* param = proc.apvts.getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
-
-void setPlain (VindraProcessor& proc, const char* id, float value)
-{
-    auto* param = proc.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using paramtest::plainValue;
+using paramtest::setPlain;
 
 class PageKit : public editortest::TempHome
 {

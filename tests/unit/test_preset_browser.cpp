@@ -375,8 +375,7 @@ TEST_F (UserBox, ListsTheFolderInCodePointOrder)
 TEST_F (UserBox, FollowsTheMusicFolderOfTheUserDirectoriesFile)
 {
     ASSERT_TRUE (home.getChildFile ("Musik").createDirectory());
-    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").create());
-    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
+    ASSERT_TRUE (writeUserDirs ("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
     touch ("x.vindra");
     ASSERT_TRUE (folder().isAChildOf (home.getChildFile ("Musik")));
 

@@ -60,14 +60,11 @@ TEST (PresetOps, IndicesOutsideTheBankChangeNothing)
     ScopedBank bank (numberedBank (5));
     VindraProcessor p;
     p.applyPreset (3);
-    const auto before = stateOf (p);
-    const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
+    const SoundMark before (p);
     for (int index : { -1, 5, 297, 5000 })
     {
         p.applyPreset (index);
-        EXPECT_EQ (stateOf (p), before) << index;
-        EXPECT_EQ (p.presetSerial.load(), serial) << index;
-        EXPECT_EQ (p.undoHistory.count(), entries) << index;
+        EXPECT_TRUE (changedNothingSince (before, p)) << index;
     }
 }
 

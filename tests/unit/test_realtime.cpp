@@ -1,144 +1,22 @@
-// The audio callback must not touch the heap once prepareToPlay has run. This file replaces the
-// global operator new/delete (every variant) and, on glibc, malloc and its family, for the whole
-// test binary: each forwards to the C allocator and, only while this thread's `watching` flag is
-// set, counts the call. gtest and JUCE allocate freely on every thread; only the flagged stretches
-// (processBlock calls) are counted.
+// The audio callback must not touch the heap once prepareToPlay has run. The heap calls made
+// inside processBlock are counted (common/HeapCalls.h); gtest and JUCE allocate freely on every
+// thread outside those stretches.
 
+#include "common/HeapCalls.h"
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
+#include "test_param_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define VINDRA_COUNTS_ALLOCATIONS 0 // the sanitizers own the allocator
-#elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-        #define VINDRA_COUNTS_ALLOCATIONS 0
-    #endif
-#endif
-#ifndef VINDRA_COUNTS_ALLOCATIONS
-    #define VINDRA_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace
-{
-thread_local bool watching = false;
-thread_local int allocations = 0;   // new/malloc family calls while watching
-thread_local int deallocations = 0; // delete/free of a non-null pointer while watching
-
-/** Break here (gdb: `break noteHeapUse`) to see who touched the heap under the flag. */
-[[gnu::noinline]] void noteHeapUse (bool isAllocation) noexcept
-{
-    if (isAllocation)
-        ++allocations;
-    else
-        ++deallocations;
-    asm volatile ("" ::: "memory");
-}
-
-inline void countAlloc() noexcept
-{
-    if (watching)
-        noteHeapUse (true);
-}
-
-inline void countFree (void* p) noexcept
-{
-    if (watching && p != nullptr)
-        noteHeapUse (false);
-}
-
-/** Counts heap use on this thread for its lifetime. */
-struct Watch
-{
-    Watch() noexcept { watching = true; }
-    ~Watch() { watching = false; }
-};
-} // namespace
-
-#if VINDRA_COUNTS_ALLOCATIONS && defined(__GLIBC__)
-// malloc and family: JUCE's HeapBlock (AudioBuffer storage, among others) calls these directly.
-    #include "common/GlibcHeapHooks.h"
-
-void heapHookAllocation() noexcept { countAlloc(); }
-void heapHookRelease (void* block) noexcept { countFree (block); }
-#endif
-
-#if VINDRA_COUNTS_ALLOCATIONS
-namespace
-{
-void* allocate (size_t size) noexcept
-{
-    countAlloc();
-    const bool was = watching;
-    watching = false; // the forwarded malloc is the same allocation
-    void* p = std::malloc (size != 0 ? size : 1);
-    watching = was;
-    return p;
-}
-
-void* allocateAligned (size_t size, std::align_val_t alignment) noexcept
-{
-    countAlloc();
-    const bool was = watching;
-    watching = false;
-    const auto al = std::max ((size_t) alignment, sizeof (void*));
-    void* p = nullptr;
-    if (posix_memalign (&p, al, size != 0 ? size : 1) != 0)
-        p = nullptr;
-    watching = was;
-    return p;
-}
-
-void release (void* p) noexcept
-{
-    countFree (p);
-    const bool was = watching;
-    watching = false;
-    std::free (p);
-    watching = was;
-}
-
-void* orThrow (void* p)
-{
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new (size_t n) { return orThrow (allocate (n)); }
-void* operator new[] (size_t n) { return orThrow (allocate (n)); }
-void* operator new (size_t n, const std::nothrow_t&) noexcept { return allocate (n); }
-void* operator new[] (size_t n, const std::nothrow_t&) noexcept { return allocate (n); }
-void* operator new (size_t n, std::align_val_t a) { return orThrow (allocateAligned (n, a)); }
-void* operator new[] (size_t n, std::align_val_t a) { return orThrow (allocateAligned (n, a)); }
-void* operator new (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (n, a); }
-void* operator new[] (size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (n, a); }
-
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, size_t) noexcept { release (p); }
-void operator delete[] (void* p, size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-#endif
-
 namespace
 {
 // Under the sanitizers the scripts still run (for their bounds and finiteness checks), uncounted.
-constexpr bool counting = VINDRA_COUNTS_ALLOCATIONS != 0;
+const bool counting = heapcalls::available();
 
 /** A prepared processor, a host-sized buffer and the block-by-block drive of it. Everything that
     allocates (buffers, MIDI lists, parameter writes, program changes) happens outside the watch. */
@@ -155,12 +33,7 @@ struct RealtimeRig
 
     explicit RealtimeRig (double rate) { proc.prepareToPlay (rate, maxBlock); }
 
-    void set (const char* id, float plain)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (proc.apvts.getParameter (id));
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { paramtest::setPlain (proc, id, plain); }
 
     /** One host block of n samples (0 allowed) on `channels` channels with these events. */
     void block (int n, const juce::MidiBuffer& midi, int channels = 2)
@@ -168,10 +41,12 @@ struct RealtimeRig
         juce::AudioBuffer<float> view (storage.getArrayOfWritePointers(), channels, n);
         juce::MidiBuffer events (midi);
         {
-            const Watch watch;
-            const int before = allocations + deallocations;
-            proc.processBlock (view, events);
-            heapUse += allocations + deallocations - before;
+            const long before = heapcalls::countOnThisThread();
+            {
+                const heapcalls::Watch watch;
+                proc.processBlock (view, events);
+            }
+            heapUse += (int) (heapcalls::countOnThisThread() - before);
         }
         mostVoices = std::max (mostVoices, proc.synth.voiceCount.load());
         for (int ch = 0; ch < channels; ++ch)
@@ -315,10 +190,9 @@ TEST (Realtime, TheCounterSeesEveryKindOfHeapUse)
 {
     if (! counting)
         GTEST_SKIP() << "allocation counting is off under the sanitizers";
-    int seen = 0;
+    const long start = heapcalls::countOnThisThread();
     {
-        const Watch watch;
-        const int before = allocations + deallocations;
+        const heapcalls::Watch watch;
         delete escape (new int (3));
         delete[] escape (new float[17]);
         std::free (escape (std::malloc (40)));
@@ -326,14 +200,13 @@ TEST (Realtime, TheCounterSeesEveryKindOfHeapUse)
         juce::HeapBlock<float> block (100);
         escape (block.get());
         block.free();
-        seen = allocations + deallocations - before;
     }
-    EXPECT_EQ (seen, 10);
+    EXPECT_EQ (heapcalls::countOnThisThread() - start, 10);
 
-    // Nothing is counted once the flag is down.
-    const int before = allocations + deallocations;
+    // Nothing is counted once the watch has ended.
+    const long before = heapcalls::countOnThisThread();
     delete escape (new int (4));
-    EXPECT_EQ (allocations + deallocations, before);
+    EXPECT_EQ (heapcalls::countOnThisThread(), before);
 }
 
 TEST (Realtime, ProcessBlockNeverTouchesTheHeapAfterPrepare)

@@ -415,8 +415,7 @@ TEST_F (SaveFromEditor, AFailedSaveNamesTheFolderItTried)
             SCOPED_TRACE (juce::String (c.what) + (english ? " in English" : " in Swedish"));
             sprak::laddat() = true;
             sprak::lage() = english;
-            ASSERT_TRUE (home.getChildFile (".config").createDirectory());
-            ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText (c.entry + "\n"));
+            ASSERT_TRUE (writeUserDirs (c.entry + "\n"));
             // "Zelmora" is a file: the user folder cannot be made under it.
             ASSERT_TRUE (c.music.createDirectory());
             ASSERT_TRUE (c.music.getChildFile ("Zelmora").replaceWithText ("not a folder"));

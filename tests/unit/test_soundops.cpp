@@ -139,14 +139,12 @@ TEST (SoundOps, UnknownKeysDoNothing)
 {
     ScopedBank bank (numberedBank (2));
     VindraProcessor p;
-    const auto before = stateOf (p);
-    const int serial = p.presetSerial.load();
+    const SoundMark before (p);
     for (auto* key : { "", "ALLT", "x", "a ", "makro", "roster", "master" })
     {
         p.randomise (key);
-        EXPECT_EQ (stateOf (p), before) << key;
+        EXPECT_TRUE (changedNothingSince (before, p)) << key;
     }
-    EXPECT_EQ (p.presetSerial.load(), serial);
     EXPECT_FALSE (p.canUndo());
 }
 

@@ -4,6 +4,8 @@
 #include "core/SoundAudition.h"
 #include "core/SoundOpsLimits.h"
 #include "core/VindraProcessor.h"
+#include "engine/choices/FilterType.h"
+#include "engine/choices/Wavetable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +14,30 @@
 TEST (SoundOpsLimits, EveryFilterTypesCutoffRangePassesMiddleC)
 {
     constexpr float audible = 0.01f; // -40 dBFS
-    constexpr int vindra = 0, sineFold = 3;
-    const char* types[] { "AV", "LP 12", "LP 24", "BP", "HP", "NOTCH", "STEGE", "KAM", "FORMANT" };
 
     VindraProcessor p; // program 0: one chamber through filter 1
     vn::Params base;
     p.paramCache.read (base);
     vn::soundops::HeldMiddleC note;
     for (int filter = 0; filter < 2; ++filter)
-        for (int type = 1; type <= 8; ++type)
+        for (int type = 1; type < vn::numFilterTypes; ++type) // every type but off
         {
             const auto range = vn::soundops::cutoffRange (filter, type);
             for (float frek : { range.lo, range.hi })
                 for (float res : { 0.0f, 0.6f })
-                    for (int table : { vindra, sineFold })
+                    for (auto table : { vn::Wavetable::vindra, vn::Wavetable::sineWarp })
                     {
                         auto params = base;
-                        params.filter[0].typ = params.filter[1].typ = 0;
+                        params.filter[0].typ = params.filter[1].typ = (int32_t) vn::FilterType::off;
                         auto& f = params.filter[filter];
                         f.typ = type;
                         f.frek = frek;
                         f.res = res;
                         f.env = 0.0f;
-                        params.chamber[0].tab = table;
+                        params.chamber[0].tab = (int32_t) table;
                         const float peak = note.peak (params, audible);
-                        EXPECT_GT (peak, audible) << "filter " << filter + 1 << " " << types[type] << " at " << frek << ", resonance "
-                                                  << res << ", table " << table;
+                        EXPECT_GT (peak, audible) << "filter " << filter + 1 << " " << vn::filterTypeChoices[type].text << " at " << frek << ", resonance "
+                                                  << res << ", table " << vn::wavetableChoices[(int) table].text;
                     }
         }
 }

@@ -14,14 +14,6 @@ std::vector<vn::Preset> labelledBank()
     return bank;
 }
 
-/** Sets every parameter to a random legal value. */
-void scramble (VindraProcessor& p, int seed)
-{
-    juce::Random random (seed);
-    for (auto* param : p.getParameters())
-        param->setValueNotifyingHost (random.nextFloat());
-}
-
 juce::MemoryBlock blobOfText (const std::string& xml, uint32_t magic = 0x21324356)
 {
     juce::MemoryBlock block;
@@ -212,23 +204,20 @@ TEST (SavedState, HostileRestores)
         SCOPED_TRACE (c.what);
         VindraProcessor p;
         p.applyPreset (2);
-        const auto before = stateOf (p);
-        const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
+        const SoundMark before (p);
         const auto blob = c.blob();
         p.setStateInformation (blob.getData(), (int) blob.getSize());
 
         expectAllInRange (p);
-        const auto after = stateOf (p);
-        expectWellFormed (after);
-        EXPECT_EQ (p.undoHistory.count(), entries);
+        expectWellFormed (stateOf (p));
         if (c.expect == Expect::unchanged)
         {
-            EXPECT_EQ (after, before);
-            EXPECT_EQ (p.presetSerial.load(), serial);
+            EXPECT_TRUE (changedNothingSince (before, p));
         }
         else
         {
-            EXPECT_EQ (p.presetSerial.load(), serial + 1);
+            EXPECT_EQ (p.presetSerial.load(), before.serial + 1);
+            EXPECT_EQ (p.undoHistory.count(), before.undoEntries);
             c.check (p);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "core/VindraProcessor.h"
 #include "presets/Preset.h"
+#include "test_home_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace statetest
@@ -84,6 +86,14 @@ inline std::string xmlTextOf (const juce::MemoryBlock& blob)
 
 inline void restore (VindraProcessor& p, const juce::MemoryBlock& blob) { p.setStateInformation (blob.getData(), (int) blob.getSize()); }
 
+/** Sets every parameter to a random legal value. */
+inline void scramble (VindraProcessor& p, int seed)
+{
+    juce::Random random (seed);
+    for (auto* param : p.getParameters())
+        param->setValueNotifyingHost (random.nextFloat());
+}
+
 /** Every parameter finite and inside its range. */
 inline void expectAllInRange (VindraProcessor& p)
 {
@@ -125,33 +135,12 @@ inline void expectWellFormed (const juce::MemoryBlock& blob)
 }
 
 /** A fresh empty home directory, made $HOME for the life of the object. */
-struct TempHome
+struct TempHome : hometest::ScopedHome
 {
-    TempHome()
-    {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vindra-home-" + juce::String ((int) ::getpid()), "", false);
-        dir.createDirectory();
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TempHome()
-    {
-        setenv ("HOME", previous.c_str(), 1);
-        dir.deleteRecursively();
-    }
-
-    void writeUserDirs (const juce::String& text) const
-    {
-        dir.getChildFile (".config").createDirectory();
-        dir.getChildFile (".config/user-dirs.dirs").replaceWithText (text);
-    }
+    TempHome() : ScopedHome ("vindra-home-") {}
 
     /** Every file below the home directory, hidden ones included. */
     juce::Array<juce::File> allFiles() const { return dir.findChildFiles (juce::File::findFiles, true, "*"); }
-
-    juce::File dir;
-    std::string previous;
 };
 
 /** The sound as the editor sees it: program, name, labels. */
@@ -169,5 +158,45 @@ inline Identity identityOf (VindraProcessor& p)
     for (int k = 0; k < 8; ++k)
         id.labels.push_back (p.getMacroLabel (k));
     return id;
+}
+
+/** Everything a saved state holds (values, program, name, labels), read without writing XML, for
+    tests that compare thousands of sounds. */
+struct Sound
+{
+    std::vector<float> values;
+    Identity identity;
+    bool operator== (const Sound& o) const { return values == o.values && identity == o.identity; }
+    bool operator!= (const Sound& o) const { return ! (*this == o); }
+};
+
+inline Sound soundOf (VindraProcessor& p) { return { allValues (p), identityOf (p) }; }
+
+/** What any change of the sound moves: the sound as `Read` takes it (its saved state, byte for
+    byte, unless a test needs the faster soundOf), the serial that tells the editor a new sound
+    has come, and the length of the undo history. */
+template <auto Read = &stateOf>
+struct SoundMark
+{
+    explicit SoundMark (VindraProcessor& p) : sound (Read (p)), serial (p.presetSerial.load()), undoEntries (p.undoHistory.count()) {}
+
+    decltype (Read (std::declval<VindraProcessor&>())) sound;
+    int serial, undoEntries;
+};
+
+/** Passes when nothing of `mark` has moved in `p`; says what moved otherwise. */
+template <auto Read>
+::testing::AssertionResult changedNothingSince (const SoundMark<Read>& mark, VindraProcessor& p)
+{
+    std::string moved;
+    if (Read (p) != mark.sound)
+        moved += " the sound;";
+    if (const int serial = p.presetSerial.load(); serial != mark.serial)
+        moved += " the serial from " + std::to_string (mark.serial) + " to " + std::to_string (serial) + ";";
+    if (const int entries = p.undoHistory.count(); entries != mark.undoEntries)
+        moved += " the undo entries from " + std::to_string (mark.undoEntries) + " to " + std::to_string (entries) + ";";
+    if (moved.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "changed" << moved;
 }
 } // namespace statetest

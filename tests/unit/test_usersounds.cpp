@@ -13,13 +13,6 @@ namespace
 {
 juce::File presetFolder (const juce::File& music) { return music.getChildFile ("Zelmora").getChildFile ("VINDRA Presets"); }
 
-void scramble (VindraProcessor& p, int seed)
-{
-    juce::Random random (seed);
-    for (auto* param : p.getParameters())
-        param->setValueNotifyingHost (random.nextFloat());
-}
-
 std::vector<vn::Preset> namedBank()
 {
     auto bank = numberedBank (3);
@@ -308,14 +301,11 @@ TEST (UserSounds, HostileFilesChangeNothing)
         SCOPED_TRACE (c.what);
         VindraProcessor p;
         p.applyPreset (1);
-        const auto before = stateOf (p);
-        const int serial = p.presetSerial.load(), entries = p.undoHistory.count();
+        const SoundMark before (p);
         const auto start = std::chrono::steady_clock::now();
         watchdog.run (c.what, [&] { p.loadUserPreset (c.file); });
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
-        EXPECT_EQ (stateOf (p), before);
-        EXPECT_EQ (p.presetSerial.load(), serial);
-        EXPECT_EQ (p.undoHistory.count(), entries);
+        EXPECT_TRUE (changedNothingSince (before, p));
     }
 
     VindraProcessor p; // and the good file still loads

@@ -33,6 +33,30 @@ struct TwoFrames
     std::vector<float> f0, f1;
 };
 
+/** A chamber of n oscillators reading `tables` (or their blended `cycle`, when given), oscillator
+    i at increment inc (i), its left gain rising and its right gain falling by `gainRStep`. */
+template <typename Increment>
+vn::osc::Chamber chamberOver (const TwoFrames& tables, const float* cycle, float frameMix, int mode, float amount, int n, float gainRStep,
+                              Increment inc)
+{
+    vn::osc::Chamber c;
+    c.n = n;
+    for (int i = 0; i < n; ++i)
+    {
+        c.inc[i] = inc (i);
+        c.gainL[i] = 0.3f + 0.05f * (float) i;
+        c.gainR[i] = 0.6f - gainRStep * (float) i;
+    }
+    c.frame0 = tables.f0.data();
+    c.frame1 = tables.f1.data();
+    c.frameMix = frameMix;
+    c.cycle = cycle;
+    c.size = tables.size;
+    c.warpMode = mode;
+    c.warpAmount = amount;
+    return c;
+}
+
 /** One sample of one chamber as the definition reads, oscillator by oscillator. */
 void referenceChamber (const vn::osc::Chamber& c, double* phases, float pm, float& l, float& r, float& sum)
 {
@@ -87,21 +111,8 @@ TEST (VoiceRenderOsc, ChamberMatchesPerSampleDefinition)
     {
         SCOPED_TRACE ("mode " + std::to_string (tc.mode) + " n " + std::to_string (tc.n) + " inc " + std::to_string (tc.baseInc)
                       + (blended ? " blended" : " two frames"));
-        vn::osc::Chamber c;
-        c.n = tc.n;
-        for (int i = 0; i < tc.n; ++i)
-        {
-            c.inc[i] = tc.baseInc * (1.0f + 0.01f * (float) i);
-            c.gainL[i] = 0.3f + 0.05f * (float) i;
-            c.gainR[i] = 0.6f - 0.05f * (float) i;
-        }
-        c.frame0 = tables.f0.data();
-        c.frame1 = tables.f1.data();
-        c.frameMix = 0.3f;
-        c.cycle = blended ? cycle.data() : nullptr;
-        c.size = tables.size;
-        c.warpMode = tc.mode;
-        c.warpAmount = tc.amount;
+        const auto c = chamberOver (tables, blended ? cycle.data() : nullptr, 0.3f, tc.mode, tc.amount, tc.n, 0.05f,
+                                    [&] (int i) { return tc.baseInc * (1.0f + 0.01f * (float) i); });
 
         double phases[vn::osc::maxUnison] = { 0.1, 0.25, 0.5, 0.75, 0.9, 0.05, 0.6 };
         double refPhases[vn::osc::maxUnison];
@@ -207,22 +218,9 @@ TEST (VoiceRenderOsc, EveryChamberBuildGivesTheSameBits)
         for (const bool blended : { false, true })
         for (const bool withSum : { false, true })
         {
-            vn::osc::Chamber c;
-            c.n = n;
-            for (int i = 0; i < n; ++i)
-            {
-                // From a low note to increments above one cycle per sample.
-                c.inc[i] = (i == 6 ? 1.37f : 0.0003f * std::pow (3.1f, (float) i)) * (1.0f + 0.01f * (float) mode);
-                c.gainL[i] = 0.3f + 0.05f * (float) i;
-                c.gainR[i] = 0.6f - 0.07f * (float) i;
-            }
-            c.frame0 = tables.f0.data();
-            c.frame1 = tables.f1.data();
-            c.frameMix = 0.37f;
-            c.cycle = blended ? cycle.data() : nullptr;
-            c.size = size;
-            c.warpMode = mode;
-            c.warpAmount = 0.15f + 0.17f * (float) mode;
+            // From a low note to increments above one cycle per sample.
+            const auto c = chamberOver (tables, blended ? cycle.data() : nullptr, 0.37f, mode, 0.15f + 0.17f * (float) mode, n, 0.07f, [&] (int i)
+                                        { return (i == 6 ? 1.37f : 0.0003f * std::pow (3.1f, (float) i)) * (1.0f + 0.01f * (float) mode); });
 
             // Every build whole and in pieces of 5 and of 1 sample: the bits of the portable loops
             // over whole cells.

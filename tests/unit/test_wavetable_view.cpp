@@ -2,6 +2,7 @@
 #include "editor/PelkColours.h"
 #include "editor/WavetableView.h"
 #include "editor/lang/Sprak.h"
+#include "test_param_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ float sample (const Bank& bank, int t, int f, int n)
 
 float yOf (float v, int ghost = 0) { return viewH / 2.0f - 5.0f * (float) ghost - 0.38f * viewH * v; }
 
-void setPlain (VindraProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using paramtest::setPlain;
 
 void pumpMessages (int milliseconds)
 {

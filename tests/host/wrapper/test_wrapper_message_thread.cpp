@@ -72,26 +72,16 @@ TEST (WrapperMessageThread, SleepsWhileThereIsNoWork)
 
 TEST (WrapperMessageThread, HeadlessHostOutlivesItsXServer)
 {
-    char pattern[] = "/tmp/vindra_xloss_XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const std::string work = pattern, goFile = work + "/go";
+    const proctools::WorkFolder folder ("vindra_xloss_");
+    ASSERT_TRUE (folder.valid());
+    const std::string work = folder.path, goFile = work + "/go";
 
-    // An X server of this test's own; it prints its display number on its standard output.
-    Child xvfb ({ "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24" }, {}, work + "/xvfb.log");
-    std::string display;
-    for (int i = 0; i < 200 && display.empty(); ++i)
-    {
-        std::istringstream log (readFile (work + "/xvfb.log"));
-        for (std::string line; std::getline (log, line);)
-            if (! line.empty() && line.find_first_not_of ("0123456789") == std::string::npos)
-                display = ":" + line;
-        if (display.empty())
-            std::this_thread::sleep_for (50ms);
-    }
-    ASSERT_FALSE (display.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
+    // An X server of this test's own.
+    auto xvfb = proctools::startXServer ("640x480x24", {}, work + "/xvfb.log");
+    ASSERT_FALSE (xvfb.display.empty()) << "Xvfb did not start:\n" << readFile (work + "/xvfb.log");
 
     // A headless host (no editor) with DISPLAY naming that server.
-    Child hostProcess ({ VINDRA_HOLD_HOST, "render", goFile }, { { "DISPLAY", display } }, work + "/host.log");
+    Child hostProcess ({ VINDRA_HOLD_HOST, "render", goFile }, { { "DISPLAY", xvfb.display } }, work + "/host.log");
     bool ready = false;
     for (int i = 0; i < 600 && ! ready && hostProcess.running(); ++i)
     {
@@ -101,14 +91,13 @@ TEST (WrapperMessageThread, HeadlessHostOutlivesItsXServer)
     }
     ASSERT_TRUE (ready) << readFile (work + "/host.log");
 
-    ASSERT_TRUE (xvfb.stop (SIGKILL, 5s).has_value()) << "Xvfb did not end";
+    ASSERT_TRUE (xvfb.process->stop (SIGKILL, 5s).has_value()) << "Xvfb did not end";
     std::ofstream (goFile) << "go\n";
 
     const auto status = hostProcess.waitFor (60s);
     const auto log = readFile (work + "/host.log");
     EXPECT_TRUE (proctools::exitedCleanly (status)) << "the host ended with status " << status.value_or (-1) << ":\n" << log;
     EXPECT_NE (log.find ("rendered"), std::string::npos) << log;
-    std::system (("rm -rf '" + work + "'").c_str());
 }
 
 using hostui::HostWindow;

@@ -1,4 +1,4 @@
-#include "HeapCalls.h"
+#include "common/HeapCalls.h"
 #include "LilvHost.h"
 
 #include <gtest/gtest.h>
