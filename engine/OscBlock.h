@@ -87,8 +87,8 @@ struct NoiseVoice
     float* outR;
 };
 
-/** The noise of `count` voices over len samples, each bit for bit as noise() adds it (the steady
-    form where its level does not move): across voices in lanes where the build gains by it. */
+/** The noise of `count` voices over len samples (at most a sub-block), each bit for bit as
+    noise() adds it (the steady form where its level does not move), across voices in lanes. */
 void noiseVoices (const NoiseVoice* voices, int count, int len) noexcept;
 
 /** sin(2 pi x) for x in [0, 1) in single precision, without a library call (vectorises). */
