@@ -207,3 +207,55 @@ static void BM_ChamberSevenOscillatorsAvx2 (benchmark::State& state) { runChambe
 BENCHMARK (BM_ChamberSevenOscillatorsAvx2)->Arg (1)->Arg (0);
 static void BM_ChamberSevenOscillatorsAvx512 (benchmark::State& state) { runChamber (state, vn::kernels::Isa::avx512); }
 BENCHMARK (BM_ChamberSevenOscillatorsAvx512)->Arg (1)->Arg (0);
+
+namespace
+{
+enum class NoisePath
+{
+    perVoice, // osc::noise, one voice after the other
+    lanes     // osc::noiseVoices of the build
+};
+
+/** Sixteen voices' noise over one sub-block, their levels steady (argument 0) or ramping (1): one
+    voice at a time, or all at once in a build picked by hand. */
+void runNoise (benchmark::State& state, NoisePath path, vn::kernels::Isa build)
+{
+    if (! vn::kernels::runs (build))
+    {
+        state.SkipWithError ("this processor does not run that build");
+        return;
+    }
+    constexpr int voices = 16, len = vn::osc::subBlock;
+    const bool ramps = state.range (0) != 0;
+    vn::osc::Noise states[voices];
+    vn::osc::NoiseVoice list[voices];
+    alignas (32) float l[voices][len] = {}, r[voices][len] = {};
+    for (int i = 0; i < voices; ++i)
+    {
+        states[i] = { 0x4BB6649Du + 977u * (uint32_t) i, 0.0f, 0.3f, 0.0f, 0.002f };
+        const float level = 0.2f + 0.01f * (float) i;
+        list[i] = { &states[i], { level, ramps ? level + 0.05f : level, 0, len }, l[i], r[i] };
+    }
+    const auto noiseVoices = vn::kernels::table (build).noiseVoices;
+    for (auto _ : state)
+    {
+        if (path == NoisePath::lanes)
+            noiseVoices (list, voices, len);
+        else
+            for (const auto& v : list)
+                ramps ? vn::osc::noise (*v.state, v.level, len, v.outL, v.outR) : vn::osc::noise (*v.state, v.level.from, len, v.outL, v.outR);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    state.counters["voiceSamples"] = benchmark::Counter ((double) state.iterations() * voices * len, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+// Sixteen voices' noise, steady and ramping levels: one voice after the other, and across voices
+// in lanes in each build.
+static void BM_NoiseSixteenVoicesPerVoice (benchmark::State& state) { runNoise (state, NoisePath::perVoice, vn::kernels::Isa::portable); }
+BENCHMARK (BM_NoiseSixteenVoicesPerVoice)->Arg (0)->Arg (1);
+static void BM_NoiseSixteenVoicesLanesPortable (benchmark::State& state) { runNoise (state, NoisePath::lanes, vn::kernels::Isa::portable); }
+BENCHMARK (BM_NoiseSixteenVoicesLanesPortable)->Arg (0)->Arg (1);
+static void BM_NoiseSixteenVoicesLanesAvx2 (benchmark::State& state) { runNoise (state, NoisePath::lanes, vn::kernels::Isa::avx2); }
+BENCHMARK (BM_NoiseSixteenVoicesLanesAvx2)->Arg (0)->Arg (1);

@@ -13,6 +13,7 @@ void chamber (const osc::Chamber& c, const double* start, int done, double* phas
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 void hubWave (double start, double step, int done, int len, float* out) noexcept;
 extern const filterLanes::Kernels filterLanes;
+void noiseVoices (const osc::NoiseVoice* voices, int count, int len) noexcept;
 } // namespace vn::kernels::portable
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -23,6 +24,7 @@ void chamber (const osc::Chamber& c, const double* start, int done, double* phas
 void blendFrames (const float* frame0, const float* frame1, float mix, int size, float* cycle) noexcept;
 void hubWave (double start, double step, int done, int len, float* out) noexcept;
 extern const filterLanes::Kernels filterLanes;
+void noiseVoices (const osc::NoiseVoice* voices, int count, int len) noexcept;
 } // namespace vn::kernels::avx2
 
 // The filters' lanes are eight wide: the AVX-512 build runs AVX2's.

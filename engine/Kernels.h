@@ -9,6 +9,7 @@
 namespace vn::osc
 {
 struct Chamber;
+struct NoiseVoice;
 }
 
 namespace vn::filterLanes
@@ -43,6 +44,9 @@ struct Table
 
     /** The voice filters across voices, per filter type (FilterLaneBlock.h). */
     const filterLanes::Kernels* filterLanes;
+
+    /** osc::noiseVoices. */
+    void (*noiseVoices) (const osc::NoiseVoice* voices, int count, int len) noexcept;
 };
 
 /** True when this library holds the build and the processor (and the system) runs it. */

@@ -5,7 +5,7 @@
 #include "engine/DspMath.h"
 #include "engine/KernelBuilds.h"
 #include "engine/Kernels.h"
-#include "engine/Rng.h"
+#include "engine/NoiseStep.h"
 
 #include <cmath>
 
@@ -173,11 +173,7 @@ namespace
         const float cc = st.colourCoef, lc = st.lowCoef;
         for (int s = 0; s < len; ++s)
         {
-            x = qs::xorshift32 (x);
-            const float white = 2.0f * dsp::unitFromBits (x) - 1.0f;
-            colour += (white - colour) * cc;
-            low += (colour - low) * lc;
-            const float n = (colour - low) * gainAt (s);
+            const float n = noiseStep::next (x, colour, low, cc, lc) * gainAt (s);
             outL[s] += n;
             outR[s] += n;
         }

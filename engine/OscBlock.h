@@ -77,6 +77,20 @@ void noise (Noise& state, float level, int len, float* outL, float* outR) noexce
 /** The same with the level ramping through a piece of its control cell. */
 void noise (Noise& state, dsp::Ramp level, int len, float* outL, float* outR) noexcept;
 
+/** One voice's noise over a piece of its cell: its state, its level (steady where both ends are
+    the same) and the pair it adds into. */
+struct NoiseVoice
+{
+    Noise* state;
+    dsp::Ramp level;
+    float* outL;
+    float* outR;
+};
+
+/** The noise of `count` voices over len samples (at most a sub-block), each bit for bit as
+    noise() adds it (the steady form where its level does not move), across voices in lanes. */
+void noiseVoices (const NoiseVoice* voices, int count, int len) noexcept;
+
 /** sin(2 pi x) for x in [0, 1) in single precision, without a library call (vectorises). */
 [[gnu::always_inline]] inline float sin2pi (float x) noexcept
 {

@@ -12,8 +12,9 @@
 // ControlGrid.h; a note starting inside one has a shorter first cell):
 //   1. set-up    per voice, at the cell's first sample: modulation, pitches, chambers, hub, filter
 //                coefficients, drive, pan, gain
-//   2. sources   per voice: hub wave, chamber B, chamber A, noise -> the voice's dry stereo signal;
-//                their levels and the phase-modulation depths ramp from the previous cell's values
+//   2. sources   per voice: hub wave, chamber B, chamber A, then the noise of all voices side by
+//                side -> the voice's dry stereo signal; their levels and the phase-modulation
+//                depths ramp from the previous cell's values
 //   3. filters   across voices: the filters of all voices side by side in vector lanes
 //   4. drive, amplitude envelope and output   per voice, added into the chunk in voice order;
 //                gain and pan ramp likewise

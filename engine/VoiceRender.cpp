@@ -303,9 +303,9 @@ namespace
         }
     }
 
-    /** Stage 2: hub, chamber B, chamber A and noise into the voice's dry signal, over the next
-        len samples of the cell. Their levels and the phase-modulation depths ramp through the
-        cell from the previous cell's values. */
+    /** Stage 2: hub, chamber B and chamber A into the voice's dry signal, over the next len
+        samples of the cell; renderNoise adds the noise after them. Their levels and the
+        phase-modulation depths ramp through the cell from the previous cell's values. */
     void renderSources (VoiceWork& w, int len) noexcept
     {
         Voice& v = *w.voice;
@@ -357,17 +357,36 @@ namespace
             renderChamber (a, from.levelA, s.levelA, cell.startA, cell, v.phaseA, pmA, len, sL, sR, nullptr);
         }
         v.lastB = sumB[len - 1];
+    }
 
-        if (s.noiseLevel > silentLevel || from.noiseLevel > silentLevel)
+    /** The rest of stage 2: the noise of every voice that sounds it, added after its chambers,
+        all voices at once (their recursions are independent, so they run side by side). */
+    void renderNoise (VoiceWork* const* voices, int count, int len) noexcept
+    {
+        osc::Noise states[numVoices];
+        osc::NoiseVoice heard[numVoices];
+        Voice* owners[numVoices];
+        int n = 0;
+        for (int i = 0; i < count; ++i)
         {
-            osc::Noise ns { v.noiseRng, v.noiseColourState, v.noiseColourCoef, v.noiseLowState, v.noiseLowCoef };
-            if (from.noiseLevel == s.noiseLevel)
-                osc::noise (ns, s.noiseLevel, len, sL, sR);
-            else
-                osc::noise (ns, dsp::Ramp { from.noiseLevel, s.noiseLevel, cell.done, cell.length }, len, sL, sR);
-            v.noiseRng = ns.rng;
-            v.noiseColourState = ns.colourState;
-            v.noiseLowState = ns.lowState;
+            VoiceWork& w = *voices[i];
+            Voice& v = *w.voice;
+            const VoiceCell& cell = w.cell;
+            const float level = cell.sources.noiseLevel, from = cell.sourcesFrom.noiseLevel;
+            if (! (level > silentLevel || from > silentLevel))
+                continue;
+            states[n] = { v.noiseRng, v.noiseColourState, v.noiseColourCoef, v.noiseLowState, v.noiseLowCoef };
+            heard[n] = { &states[n], dsp::Ramp { from, level, cell.done, cell.length }, w.left, w.right };
+            owners[n++] = &v;
+        }
+        if (n == 0)
+            return;
+        osc::noiseVoices (heard, n, len);
+        for (int i = 0; i < n; ++i)
+        {
+            owners[i]->noiseRng = states[i].rng;
+            owners[i]->noiseColourState = states[i].colourState;
+            owners[i]->noiseLowState = states[i].lowState;
         }
     }
 
@@ -612,6 +631,7 @@ void Synth::renderVoices (const Params& params, Voice* const* list, int count, c
 
         for (int i = 0; i < n; ++i)
             renderSources (*sounding[i], len);
+        renderNoise (sounding, n, len);
 
         filterVoices (*frame, sounding, n, chunk.routing, len);
 

@@ -349,3 +349,79 @@ TEST (VoiceRenderOsc, NoiseFollowsItsGeneratorAndFilters)
     }
     EXPECT_EQ (st.rng, x);
 }
+
+namespace
+{
+/** `count` voices' noise, each with its own generator, colour states and coefficients, and a
+    level that holds or ramps through a cell that begins at its own sample, rendered in pieces
+    of `piece` samples over cells of 32: every state and output after each piece. */
+std::vector<float> runNoiseVoices (int count, int piece, bool ramps, bool laned, void (*noiseVoices) (const vn::osc::NoiseVoice*, int, int) noexcept)
+{
+    constexpr int cell = vn::osc::subBlock, cells = 3;
+    std::vector<vn::osc::Noise> states ((size_t) count);
+    std::vector<float> l ((size_t) (count * cell)), r ((size_t) (count * cell)), run;
+    for (int i = 0; i < count; ++i)
+        states[(size_t) i] = { 0x4BB6649Du ^ (0x9E3779B9u * (uint32_t) (i + 1)), 0.01f * (float) (i % 5) - 0.02f, 0.05f + 0.06f * (float) (i % 11),
+                               0.003f * (float) (i % 3), 0.001f + 0.004f * (float) (i % 7) };
+    for (int c = 0; c < cells; ++c)
+        for (int done = 0; done < cell; done += piece)
+        {
+            const int len = std::min (piece, cell - done);
+            std::vector<vn::osc::NoiseVoice> list;
+            for (int i = 0; i < count; ++i)
+            {
+                // Every third voice steady, the rest ramp up or down (when ramps) from the last
+                // cell's level; the buffers already hold the chambers' sum.
+                const float level = 0.1f + 0.07f * (float) ((i + c) % 13);
+                const float from = ramps && i % 3 != 0 ? 0.1f + 0.07f * (float) ((i + c + 5) % 13) : level;
+                float* outL = &l[(size_t) (i * cell)];
+                float* outR = &r[(size_t) (i * cell)];
+                for (int s = 0; s < len; ++s)
+                {
+                    outL[s] = 0.25f * (float) (s - i);
+                    outR[s] = -0.125f * (float) (s + c);
+                }
+                list.push_back ({ &states[(size_t) i], { from, level, done, cell }, outL, outR });
+            }
+            if (laned)
+                noiseVoices (list.data(), count, len);
+            else
+                for (const auto& v : list)
+                    v.level.moves() ? vn::osc::noise (*v.state, v.level, len, v.outL, v.outR)
+                                    : vn::osc::noise (*v.state, v.level.from, len, v.outL, v.outR);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& st = states[(size_t) i];
+                float rngBits;
+                std::memcpy (&rngBits, &st.rng, sizeof (rngBits));
+                run.insert (run.end(), { rngBits, st.colourState, st.lowState });
+                run.insert (run.end(), l.begin() + i * cell, l.begin() + i * cell + len);
+                run.insert (run.end(), r.begin() + i * cell, r.begin() + i * cell + len);
+            }
+        }
+    return run;
+}
+} // namespace
+
+TEST (VoiceRenderOsc, EveryNoiseBuildGivesEachVoiceItsOwnNoiseBitForBit)
+{
+    // Across voices in lanes, in the chosen build and each build picked by hand, against each
+    // voice's noise on its own: one voice, a part and a whole group of lanes, a group and one
+    // more, every voice, and more than one pass holds; whole cells and pieces of them.
+    std::vector<std::pair<const char*, void (*) (const vn::osc::NoiseVoice*, int, int) noexcept>> builds { { "chosen", vn::osc::noiseVoices } };
+    for (const auto isa : buildsThisProcessorRuns())
+        builds.push_back ({ vn::kernels::name (isa), vn::kernels::table (isa).noiseVoices });
+    for (const int count : { 1, 5, 8, 9, 16, 19 })
+    for (const int piece : { vn::osc::subBlock, 13, 8, 1 })
+    for (const bool ramps : { false, true })
+    {
+        const auto expected = runNoiseVoices (count, piece, ramps, false, nullptr);
+        for (const auto& [name, fn] : builds)
+        {
+            const auto got = runNoiseVoices (count, piece, ramps, true, fn);
+            ASSERT_EQ (got.size(), expected.size());
+            EXPECT_EQ (std::memcmp (got.data(), expected.data(), got.size() * sizeof (float)), 0)
+                << name << ": " << count << " voices, pieces of " << piece << (ramps ? ", levels ramping" : ", levels steady");
+        }
+    }
+}
