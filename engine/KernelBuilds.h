@@ -1,8 +1,9 @@
 #pragma once
 
 // What each instruction set's build defines; Kernels.cpp gathers them into tables. The portable
-// build is in OscBlock.cpp and FilterLanes.cpp, the AVX2 one in OscLanesAvx2.cpp and
-// FilterLanesAvx2.cpp, the AVX-512 one in OscLanesAvx512.cpp.
+// build is in OscBlock.cpp, FilterLanes.cpp and NoiseLanes.cpp, the AVX2 one in OscLanesAvx2.cpp,
+// FilterLanesAvx2.cpp and NoiseLanesAvx2.cpp, the AVX-512 one in OscLanesAvx512.cpp (its filter
+// and noise lanes are AVX2's: those recursions wait on latency, not on width).
 #include "engine/FilterLaneBlock.h"
 #include "engine/OscBlock.h"
 
@@ -27,7 +28,7 @@ extern const filterLanes::Kernels filterLanes;
 void noiseVoices (const osc::NoiseVoice* voices, int count, int len) noexcept;
 } // namespace vn::kernels::avx2
 
-// The filters' lanes are eight wide: the AVX-512 build runs AVX2's.
+// The filter and noise lanes are eight wide: the AVX-512 build runs AVX2's.
 namespace vn::kernels::avx512
 {
 void chamber (const osc::Chamber& c, const double* start, int done, double* phases, const float* pm, int len,

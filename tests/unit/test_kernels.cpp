@@ -31,7 +31,9 @@ TEST (Kernels, ABuildPickedByHandHoldsUntilItsScopeEnds)
             EXPECT_EQ (use.engaged(), vn::kernels::runs (isa)) << vn::kernels::name (isa);
             EXPECT_EQ (vn::kernels::active().isa, use.engaged() ? isa : chosen) << vn::kernels::name (isa);
             if (use.engaged())
+            {
                 EXPECT_EQ (&vn::kernels::active(), &vn::kernels::table (isa));
+            }
         }
         EXPECT_EQ (vn::kernels::active().isa, chosen) << vn::kernels::name (isa);
     }
