@@ -4,17 +4,22 @@
 # chord, pinned to one core, every case once per round and the rounds interleaved, so that all
 # figures come from one sitting. Prints Markdown tables: median [min - max] over the rounds.
 #
-#   bash scripts/measure-speed.sh [--core N] [--rounds R] [--seconds S] [--builds auto,avx2,...]
-#                                 [--old LABEL=BUNDLE_DIR] [--sweep-seconds S | --no-sweep]
+#   bash scripts/measure-speed.sh [--core N] [--rounds R] [--seconds S] [--isa auto,avx2,...]
+#                                 [--bundle LABEL=DIR[@ISA]]... [--sweep-seconds S | --no-sweep]
+#                                 [--quick]
 #
-#   --core N          the core every measurement is pinned to (default: the last one)
+#   --core N          the core every measurement is pinned to (default: the last one; pick one
+#                     that top shows idle)
 #   --rounds R        rounds (default 5); --seconds S: CPU seconds per speed measurement (default 2)
-#   --builds LIST     VINDRA's vector builds to measure side by side (auto, portable, avx2,
-#                     avx512; default auto); the engine runs one by hand only once it reads the
-#                     choice, before that every build is the automatic one
-#   --old LABEL=DIR   also an older VINDRA bundle, e.g. 412fee6=/work/wt/old412/build/Vindra_artefacts/Release/LV2/VINDRA.lv2
+#   --isa LIST        VINDRA's vector builds to measure side by side, each run with VINDRA_ISA set
+#                     to it (portable, avx2, avx512; auto leaves it unset: the widest the
+#                     processor runs); default auto. An engine that does not read the variable
+#                     runs its widest build whatever is asked.
+#   --bundle L=DIR    also another VINDRA bundle, labelled L, in its automatic build or in ISA,
+#                     e.g. 412fee6=/work/wt/old412/build/Vindra_artefacts/Release/LV2/VINDRA.lv2
 #   --sweep-seconds S every factory program's chord, S CPU seconds each (default 0.25), against
 #                     synthv1 measured the same way just before and after; --no-sweep skips it
+#   --quick           a smoke run: one round of 0.3 s, the sweep over programs 0-7 only
 #
 # Needs a build with the benchmarks (bash scripts/test.sh, or cmake -DVINDRA_BUILD_BENCH=ON) and
 # installs synthv1-lv2 when it is missing. Takes about 3 minutes a build plus 2 for the sweep.
@@ -24,18 +29,20 @@ cd "$(dirname "$0")/.."
 core=$(($(nproc) - 1))
 rounds=5
 seconds=2
-builds=auto
-old=""
+isas=auto
+others=()
 sweepSeconds=0.25
+sweepPrograms=0-296
 while [ $# -gt 0 ]; do
     case "$1" in
         --core) core="$2"; shift 2 ;;
         --rounds) rounds="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
-        --builds) builds="$2"; shift 2 ;;
-        --old) old="$2"; shift 2 ;;
+        --isa) isas="$2"; shift 2 ;;
+        --bundle) others+=("$2"); shift 2 ;;
         --sweep-seconds) sweepSeconds="$2"; shift 2 ;;
         --no-sweep) sweepSeconds=0; shift ;;
+        --quick) rounds=1; seconds=0.3; sweepSeconds=0.1; sweepPrograms=0-7; shift ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 1 ;;
     esac
 done
@@ -56,26 +63,41 @@ fi
 # without one.
 export DISPLAY=:9999 QT_QPA_PLATFORM=offscreen
 
-# Variants of VINDRA: "label bundle build", this build's bundle first.
+# Variants of VINDRA: "label|bundle|isa", this build's bundle first.
 variants=()
-IFS=, read -r -a buildList <<< "$builds"
-for b in "${buildList[@]}"; do
+IFS=, read -r -a isaList <<< "$isas"
+for i in "${isaList[@]}"; do
     label="now"
-    [ "${#buildList[@]}" -gt 1 ] && label="now $b"
-    variants+=("$label||$b")
+    [ "${#isaList[@]}" -gt 1 ] && label="now $i"
+    variants+=("$label||$i")
 done
-if [ -n "$old" ]; then
-    variants+=("${old%%=*}|${old#*=}|auto")
-fi
+for o in "${others[@]}"; do
+    dir="${o#*=}"
+    isa=auto
+    [[ "$dir" == *@* ]] && isa="${dir##*@}" && dir="${dir%@*}"
+    variants+=("${o%%=*}|$dir|$isa")
+done
+
+# pinned ISA [arguments...]: the tool pinned, with VINDRA_ISA set to ISA (unset for auto).
+pinned() {
+    local isa="$1"
+    shift
+    if [ "$isa" = auto ]; then
+        env -u VINDRA_ISA taskset -c "$core" "$tool" "$@"
+    else
+        VINDRA_ISA="$isa" taskset -c "$core" "$tool" "$@"
+    fi
+}
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-# run MEASURE-KEY CASE-NAME VARIANT-LABEL [tool arguments...]: one measurement, its values kept.
+# run MEASURE-KEY CASE-NAME VARIANT-LABEL ISA [tool arguments...]: one measurement, its values
+# kept.
 run() {
-    local key="$1" name="$2" label="$3"
-    shift 3
-    taskset -c "$core" "$tool" "$@" 2>/dev/null | awk -v k="$key" -v n="$name" -v l="$label" \
+    local key="$1" name="$2" label="$3" isa="$4"
+    shift 4
+    pinned "$isa" "$@" 2>/dev/null | awk -v k="$key" -v n="$name" -v l="$label" \
         '$1 == k { printf "%s\t%s\t%s\t%s\n", k, n, l, $2 }' >> "$results"
 }
 
@@ -84,10 +106,10 @@ vindra() {
     local name="$1" key="$2"
     shift 2
     for v in "${variants[@]}"; do
-        IFS='|' read -r label bundle build <<< "$v"
-        local args=(--build "$build")
+        IFS='|' read -r label bundle isa <<< "$v"
+        local args=()
         [ -n "$bundle" ] && args+=(--bundle "$bundle")
-        run "$key" "$name" "$label" "${args[@]}" "$@"
+        run "$key" "$name" "$label" "$isa" "${args[@]}" "$@"
     done
 }
 
@@ -100,23 +122,23 @@ for ((r = 1; r <= rounds; ++r)); do
     for p in 0 13 218; do
         vindra "Program $p" rtf --program "$p" --rounds 1 --seconds "$seconds"
     done
-    run rtf "synthv1" synthv1 --plugin "$synthv1" --rounds 1 --seconds "$seconds"
+    run rtf "synthv1" synthv1 auto --plugin "$synthv1" --rounds 1 --seconds "$seconds"
 
     vindra "Silent block, program 0" silent_us --program 0 --rounds 1 silent
     vindra "Silent block, worst case" silent_us --patch worst-case --rounds 1 silent
-    run silent_us "Silent block" synthv1 --plugin "$synthv1" --rounds 1 silent
+    run silent_us "Silent block" synthv1 auto --plugin "$synthv1" --rounds 1 silent
 
     vindra "Spikes, program 0" spike --program 0 --rounds 1 spikes
     vindra "Spikes, worst case" spike --patch worst-case --rounds 1 spikes
-    run spike "Spikes" synthv1 --plugin "$synthv1" --rounds 1 spikes
+    run spike "Spikes" synthv1 auto --plugin "$synthv1" --rounds 1 spikes
 
     vindra "Start-up, one core" startup_ms startup
-    run startup_ms "Start-up, one core" synthv1 --plugin "$synthv1" startup
+    run startup_ms "Start-up, one core" synthv1 auto --plugin "$synthv1" startup
     # As a host starts an instance: on every core (the wavetable bank is built on several threads).
     saved=$core
     core="0-$(($(nproc) - 1))"
     vindra "Start-up, all cores" startup_ms startup
-    run startup_ms "Start-up, all cores" synthv1 --plugin "$synthv1" startup
+    run startup_ms "Start-up, all cores" synthv1 auto --plugin "$synthv1" startup
     core=$saved
 done
 echo "# load average after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -194,10 +216,10 @@ table startup_ms 1 "First-instance start-up, wall ms: instantiate + activate + f
 if [ "$sweepSeconds" != 0 ]; then
     echo "# sweep: every factory program, ${sweepSeconds} s CPU each" >&2
     synthv1Sweep() {
-        taskset -c "$core" "$tool" --plugin "$synthv1" --rounds 3 --seconds "$sweepSeconds" 2>/dev/null | awk '$1 == "rtf" { print $2 }'
+        pinned auto --plugin "$synthv1" --rounds 3 --seconds "$sweepSeconds" 2>/dev/null | awk '$1 == "rtf" { print $2 }'
     }
     before=$(synthv1Sweep)
-    sweep=$(taskset -c "$core" "$tool" --build "${buildList[0]}" --seconds "$sweepSeconds" sweep 0-296 2>/dev/null | awk '$1 == "program" { print $2, $4 }')
+    sweep=$(pinned "${isaList[0]}" --seconds "$sweepSeconds" sweep "$sweepPrograms" 2>/dev/null | awk '$1 == "program" { print $2, $4 }')
     after=$(synthv1Sweep)
     reference=$(printf '%s\n%s\n' "$before" "$after" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
     printf '%s\n' "$sweep" | sort -k2 -g | awk -v ref="$reference" -v s="$sweepSeconds" '

@@ -9,8 +9,10 @@
 //   --program N        VINDRA's factory program N, restored as a host's preset menu does
 //   --patch NAME       a benchmark patch on top of program 0: worst-case or heaviest
 //   --bundle DIR       the VINDRA bundle to load (default: this build's), e.g. an older build
-//   --build NAME       which vector build the engine runs (auto, portable, avx2, avx512), passed
-//                      to the plug-in in the environment; a build without the choice runs auto
+//
+// The engine's vector build is chosen as for any host, by VINDRA_ISA in the environment
+// (portable, avx2, avx512; unset: the widest the processor runs); an engine that does not read
+// it runs the widest.
 //
 // Measures (each prints one line per round, "KEY VALUE ...", then "# KEY median ..."):
 //   speed              (default) real-time factor, seconds of audio per CPU second, of the
@@ -39,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -52,14 +55,12 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr double blockSeconds = block / rate;
 constexpr int warmUpBlocks = 40; // past the attack, as the in-process benchmark
-/** The variable the engine reads to run a chosen vector build instead of the widest one. */
-constexpr const char* buildVariable = "VINDRA_BUILD";
 
 struct Options
 {
     std::string pluginUri = VINDRA_LV2_URI;
     std::string bundle = VINDRA_BUNDLE_DIR;
-    std::string patch, build = "auto", measure = "speed";
+    std::string patch, measure = "speed";
     int program = -1, first = 0, last = 296;
     double seconds = 2.0, holdSeconds = 20.0;
     int rounds = 5;
@@ -322,8 +323,6 @@ bool parse (int argc, char** argv, Options& o)
             o.program = std::stoi (value);
         else if (key == "--patch")
             o.patch = value;
-        else if (key == "--build")
-            o.build = value;
         else if (key == "--seconds")
             o.seconds = std::stod (value);
         else if (key == "--rounds")
@@ -347,7 +346,6 @@ bool parse (int argc, char** argv, Options& o)
     const bool vindra = o.pluginUri == VINDRA_LV2_URI;
     return o.rounds > 0 && o.seconds > 0.0 && (o.patch.empty() || o.patch == "worst-case" || o.patch == "heaviest")
         && (vindra || (o.program < 0 && o.patch.empty() && o.measure != "sweep"))
-        && (o.build == "auto" || o.build == "portable" || o.build == "avx2" || o.build == "avx512")
         && o.first >= 0 && o.last >= o.first;
 }
 } // namespace
@@ -363,15 +361,12 @@ int main (int argc, char** argv)
     catch (const std::exception&)
     {
         std::fprintf (stderr,
-                      "usage: %s [--plugin URI | --program N | --patch worst-case|heaviest] [--bundle DIR]\n"
-                      "          [--build auto|portable|avx2|avx512] [--seconds S] [--rounds N]\n"
+                      "usage: [VINDRA_ISA=portable|avx2|avx512] %s\n"
+                      "          [--plugin URI | --program N | --patch worst-case|heaviest] [--bundle DIR] [--seconds S] [--rounds N]\n"
                       "          [speed | silent | spikes | startup | idle SECONDS | running SECONDS | sweep FIRST-LAST]\n",
                       argv[0]);
         return 1;
     }
-    if (o.build != "auto")
-        setenv (buildVariable, o.build.c_str(), 1);
-
     const speed::PluginWorld world (o.bundle);
     const LilvPlugin* plugin = world.find (o.pluginUri);
     if (plugin == nullptr)
@@ -379,7 +374,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s is not in the LV2 folders\n", o.pluginUri.c_str());
         return 2;
     }
-    std::printf ("# %s from %s, build %s\n", o.pluginUri.c_str(), speed::PluginWorld::bundleOf (plugin).c_str(), o.build.c_str());
+    const char* isa = std::getenv ("VINDRA_ISA");
+    std::printf ("# %s from %s, VINDRA_ISA %s\n", o.pluginUri.c_str(), speed::PluginWorld::bundleOf (plugin).c_str(), isa != nullptr ? isa : "unset");
     if (o.measure == "sweep")
         return measureSweep (world, plugin, o);
 
