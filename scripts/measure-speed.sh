@@ -22,7 +22,8 @@
 #   --quick           a smoke run: one round of 0.3 s, the sweep over programs 0-7 only
 #
 # Needs a build with the benchmarks (bash scripts/test.sh, or cmake -DVINDRA_BUILD_BENCH=ON) and
-# installs synthv1-lv2 when it is missing. Takes about 3 minutes a build plus 2 for the sweep.
+# installs synthv1-lv2 when it is missing. Takes about 5 minutes for one build and 1 to 2 more for
+# each further one (a loaded machine takes longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
