@@ -2,6 +2,7 @@
 
 #include "engine/OscBlock.h"
 #include "engine/Kernels.h"
+#include "bench/BenchPatches.h"
 #include "tests/unit/test_voice_render_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +41,7 @@ void runChord (benchmark::State& state, const std::map<std::string, float>& patc
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     for (int i = 0; i < notes; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), i);
+        midi.addEvent (juce::MidiMessage::noteOn (1, bench::chordNote (i), (juce::uint8) bench::chordVelocity), i);
     processor.processBlock (buffer, midi);
     midi.clear();
     for (int i = 0; i < 40; ++i) // past the attack
@@ -55,29 +56,6 @@ void runChord (benchmark::State& state, const std::map<std::string, float>& patc
     state.counters["voices"] = (double) processor.synth.voiceCount.load();
 }
 
-std::map<std::string, float> worstCase()
-{
-    return {
-        { "a_tab", 1 }, { "b_tab", 5 }, { "a_uni", 7 }, { "b_uni", 7 }, { "a_niva", 0.8f }, { "b_niva", 0.6f },
-        { "a_det", 0.5f }, { "b_det", 0.4f }, { "a_vrid", 2 }, { "a_vridm", 0.4f }, { "b_vrid", 1 }, { "b_vridm", 0.3f },
-        { "a_pos", 0.3f }, { "b_pos", 0.6f }, { "nav_a", 0.3f }, { "nav_b", 0.2f }, { "b_till_a", 0.3f },
-        { "brus", 0.2f }, { "f1_typ", 2 }, { "f2_typ", 8 }, { "f1_res", 0.4f }, { "f2_res", 0.3f }, { "rutt", 0 },
-        { "driv_typ", 1 }, { "driv", 0.4f }, { "amp_s", 1.0f }, { "poly", 16 }, { "rostlage", 0 },
-        { "m1_kalla", 3 }, { "m1_mal", 1 }, { "m1_mangd", 0.3f }, { "m2_kalla", 1 }, { "m2_mal", 13 }, { "m2_mangd", 0.4f },
-        { "ch_mix", 0.4f }, { "dl_mix", 0.3f }, { "rv_mix", 0.3f }, { "bredd", 1.4f },
-    };
-}
-
-/** The heaviest setting: the worst case with both filters "STEGE" and the "VIK" drive. */
-std::map<std::string, float> heaviestPatch()
-{
-    auto patch = worstCase();
-    patch["f1_typ"] = 6;
-    patch["f2_typ"] = 6;
-    patch["driv_typ"] = 2;
-    return patch;
-}
-
 std::map<std::string, float> typicalPatch()
 {
     return {
@@ -89,15 +67,15 @@ std::map<std::string, float> typicalPatch()
 } // namespace
 
 // 16 voices, 7 + 7 unison, both filters, drive, every effect: the heaviest load.
-static void BM_SynthWorstCase16Voices (benchmark::State& state) { runChord (state, worstCase(), 16); }
+static void BM_SynthWorstCase16Voices (benchmark::State& state) { runChord (state, bench::worstCase(), bench::chordNotes); }
 BENCHMARK (BM_SynthWorstCase16Voices)->Unit (benchmark::kMillisecond);
 
 // The heaviest setting: as the worst case, both filters "STEGE" and the drive "VIK".
-static void BM_SynthHeaviest16Voices (benchmark::State& state) { runChord (state, heaviestPatch(), 16); }
+static void BM_SynthHeaviest16Voices (benchmark::State& state) { runChord (state, bench::heaviestPatch(), bench::chordNotes); }
 BENCHMARK (BM_SynthHeaviest16Voices)->Unit (benchmark::kMillisecond);
 
 // A factory program (the argument) with a 16-note chord held, as it comes (16 voices).
-static void BM_SynthFactoryProgram16Notes (benchmark::State& state) { runChord (state, {}, 16, (int) state.range (0)); }
+static void BM_SynthFactoryProgram16Notes (benchmark::State& state) { runChord (state, {}, bench::chordNotes, (int) state.range (0)); }
 BENCHMARK (BM_SynthFactoryProgram16Notes)->Arg (0)->Arg (218)->Unit (benchmark::kMillisecond);
 
 // A typical 8-note chord: chamber A with 3-voice unison, a quiet chamber B, one filter.
@@ -115,7 +93,7 @@ void runVoices (benchmark::State& state, VoicePath path)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VindraProcessor processor;
-    for (const auto& [id, value] : worstCase())
+    for (const auto& [id, value] : bench::worstCase())
         setPlain (processor, id, value);
     processor.prepareToPlay (rate, block);
     vn::Params p;
@@ -125,7 +103,7 @@ void runVoices (benchmark::State& state, VoicePath path)
     vn::Voice* list[vn::numVoices];
     for (int i = 0; i < vn::numVoices; ++i)
     {
-        synth.startVoice (p, synth.voices[i], 40 + 3 * i, 0.8f, false, false);
+        synth.startVoice (p, synth.voices[i], bench::chordNote (i), 0.8f, false, false);
         list[i] = &synth.voices[i];
     }
 

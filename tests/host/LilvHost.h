@@ -460,20 +460,25 @@ inline const LV2_Feature* const* stateFeatures()
 /** The URI of factory program `program` (counted from 0) in the bundle. */
 inline std::string programUri (int program) { return std::string (VINDRA_LV2_URI) + ":preset" + std::to_string (program + 1); }
 
-/** Restores a preset listed in the bundle into the instance, as a host's program menu does. */
-inline bool restorePreset (Instance& instance, const std::string& uri)
+/** Restores a preset that `world` lists into a running instance, as a host's program menu does. */
+inline bool restorePreset (LilvWorld* world, LilvInstance* instance, const std::string& uri)
 {
-    auto& w = World::get();
-    LilvNode* node = w.uri (uri.c_str());
+    LilvNode* node = lilv_new_uri (world, uri.c_str());
     // The preset bodies live in a file the manifest names by rdfs:seeAlso; without loading it the
     // state is an empty one, whose restore changes nothing.
-    lilv_world_load_resource (w.world, node);
-    LilvState* state = lilv_state_new_from_world (w.world, &UridMap::get().mapFeature, node);
+    lilv_world_load_resource (world, node);
+    LilvState* state = lilv_state_new_from_world (world, &UridMap::get().mapFeature, node);
     lilv_node_free (node);
     if (state == nullptr)
         return false;
-    lilv_state_restore (state, instance.raw(), nullptr, nullptr, 0, stateFeatures());
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, stateFeatures());
     lilv_state_free (state);
     return true;
+}
+
+/** The same for a preset listed in the built bundle. */
+inline bool restorePreset (Instance& instance, const std::string& uri)
+{
+    return restorePreset (World::get().world, instance.raw(), uri);
 }
 } // namespace host

@@ -1,0 +1,408 @@
+// Speed as a user meets it: runs an LV2 instrument through lilv, as a host does, at 48 kHz in
+// 512-sample blocks, and measures the CPU time of its run() calls (the thread's CPU clock, so
+// time spent descheduled does not count):
+//
+//   vindra_host_speed [what to play] [--seconds S] [--rounds N] [MEASURE]
+//
+// What to play (VINDRA's factory program 0 when nothing is given):
+//   --plugin URI       another instrument from the system's LV2 folders, at its default patch
+//   --program N        VINDRA's factory program N, restored as a host's preset menu does
+//   --patch NAME       a benchmark patch on top of program 0: worst-case or heaviest
+//   --bundle DIR       the VINDRA bundle to load (default: this build's), e.g. an older build
+//
+// The engine's vector build is chosen as for any host, by VINDRA_ISA in the environment
+// (portable, avx2, avx512; unset: the widest the processor runs); an engine that does not read
+// it runs the widest.
+//
+// Measures (each prints one line per round, "KEY VALUE ...", then "# KEY median ..."):
+//   speed              (default) real-time factor, seconds of audio per CPU second, of the
+//                      16-note chord held, after 40 blocks past the attack; S CPU seconds a round
+//   silent             µs of CPU per block with no voice sounding: the chord is played and
+//                      released and the output has stayed below -120 dBFS for 2 s
+//   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s and
+//                      released 0.4 s later, 10 s of audio a round after the first second
+//   startup            wall ms of the first instance's instantiate + activate + first run in
+//                      this process (the lilv world is loaded before); run it in fresh processes
+//   idle SECONDS       % of one core the whole process uses holding one activated instance
+//                      that is never run, after a second of settling
+//   running SECONDS    the same while the instance runs silent blocks paced in real time, as a
+//                      host's audio thread runs an instance with no note playing
+//   sweep FIRST-LAST   the speed measure for each VINDRA factory program in turn, one round of
+//                      S CPU seconds each, in fresh instances: "program N rtf X peak D"
+//
+// A plug-in on Qt, such as synthv1, needs a display or QT_QPA_PLATFORM=offscreen.
+
+#include "PluginHost.h"
+#include "bench/BenchPatches.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr double blockSeconds = block / rate;
+constexpr int warmUpBlocks = 40; // past the attack, as the in-process benchmark
+
+struct Options
+{
+    std::string pluginUri = VINDRA_LV2_URI;
+    std::string bundle = VINDRA_BUNDLE_DIR;
+    std::string patch, measure = "speed";
+    int program = -1, first = 0, last = 296;
+    double seconds = 2.0, holdSeconds = 20.0;
+    int rounds = 5;
+};
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1e-6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1e-6;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double decibels (float peak) { return 20.0 * std::log10 (std::max (peak, 1.0e-12f)); }
+
+void summarise (const char* key, const std::vector<double>& values)
+{
+    const auto [lo, hi] = std::minmax_element (values.begin(), values.end());
+    std::printf ("# %s median %.4g [%.4g - %.4g] over %zu rounds\n", key, median (values), *lo, *hi, values.size());
+}
+
+/** The plug-in, set up as asked: preset or patch applied, nothing playing. */
+class Case
+{
+public:
+    Case (const speed::PluginWorld& world, const LilvPlugin* plugin, const Options& o, int program)
+        : isVindra (o.pluginUri == VINDRA_LV2_URI), plug (world, plugin, rate, block)
+    {
+        if (! plug.valid() || ! isVindra)
+            return;
+        const std::string prefix = std::string (VINDRA_LV2_URI) + ":";
+        if (program >= 0 && ! host::restorePreset (world.world, plug.raw(), prefix + "preset" + std::to_string (program + 1)))
+            failed = true;
+        if (! o.patch.empty())
+        {
+            const auto patch = o.patch == "heaviest" ? bench::heaviestPatch() : bench::worstCase();
+            for (const auto& [id, value] : patch)
+                plug.setProperty (prefix + id, value);
+        }
+        plug.run (block); // values apply before the first note
+    }
+
+    bool valid() const { return plug.valid() && ! failed; }
+
+    /** Strikes the chord (notes one sample apart, as the benchmark), `offset` semitones up. */
+    void strike (int offset = 0)
+    {
+        for (int i = 0; i < bench::chordNotes; ++i)
+            plug.noteOn ((uint32_t) i, bench::chordNote (i) + offset, bench::chordVelocity);
+    }
+
+    void release (int offset = 0)
+    {
+        for (int i = 0; i < bench::chordNotes; ++i)
+            plug.noteOff (0, bench::chordNote (i) + offset);
+    }
+
+    /** One block; returns the CPU seconds its run() took. */
+    double timedBlock()
+    {
+        const double start = threadCpuSeconds();
+        plug.run (block);
+        const double cpu = threadCpuSeconds() - start;
+        plug.doScheduledWork();
+        return cpu;
+    }
+
+    float peak() const { return plug.peak (block); }
+
+    /** Real-time factor of blocks run until `cpuSeconds` of CPU have gone; the output's peak. */
+    std::pair<double, float> speed (double cpuSeconds)
+    {
+        double cpu = 0.0;
+        long blocks = 0;
+        float loudest = 0.0f;
+        while (cpu < cpuSeconds)
+        {
+            cpu += timedBlock();
+            loudest = std::max (loudest, peak());
+            ++blocks;
+        }
+        return { (double) blocks * blockSeconds / cpu, loudest };
+    }
+
+    /** Plays the chord and runs past its attack. */
+    void holdChord()
+    {
+        strike();
+        for (int i = 0; i <= warmUpBlocks; ++i)
+            timedBlock();
+    }
+
+    const bool isVindra;
+    speed::PluginInstance plug;
+
+private:
+    bool failed = false;
+};
+
+int measureSpeed (Case& c, const Options& o)
+{
+    c.holdChord();
+    std::vector<double> rtfs;
+    for (int r = 0; r < o.rounds; ++r)
+    {
+        const auto [rtf, peak] = c.speed (o.seconds);
+        std::printf ("rtf %.4g peak %.1f\n", rtf, decibels (peak));
+        std::fflush (stdout);
+        rtfs.push_back (rtf);
+    }
+    summarise ("rtf", rtfs);
+    return 0;
+}
+
+int measureSilent (Case& c, const Options& o)
+{
+    constexpr float quiet = 1.0e-6f; // -120 dBFS
+    const int quietBlocksNeeded = (int) std::ceil (2.0 / blockSeconds);
+    const int maxBlocks = (int) std::ceil (120.0 / blockSeconds);
+    c.strike();
+    for (int i = 0; i < (int) (1.0 / blockSeconds); ++i)
+        c.timedBlock();
+    c.release();
+    int blocks = 0, quietBlocks = 0;
+    for (; blocks < maxBlocks && quietBlocks < quietBlocksNeeded; ++blocks)
+    {
+        c.timedBlock();
+        quietBlocks = c.peak() < quiet ? quietBlocks + 1 : 0;
+    }
+    if (quietBlocks < quietBlocksNeeded)
+        std::printf ("# the output did not stay below -120 dBFS within %.0f s of the release\n", maxBlocks * blockSeconds);
+    else
+        std::printf ("# below -120 dBFS from %.2f s after the release\n", (blocks - quietBlocks) * blockSeconds);
+
+    // Batches of a second of audio between two clock readings: a silent block can cost little
+    // more than reading the clock.
+    constexpr int batches = 10, batch = 94;
+    std::vector<double> rounds;
+    for (int r = 0; r < o.rounds; ++r)
+    {
+        std::vector<double> perBlock;
+        for (int b = 0; b < batches; ++b)
+        {
+            const double start = threadCpuSeconds();
+            for (int i = 0; i < batch; ++i)
+                c.plug.run (block);
+            perBlock.push_back ((threadCpuSeconds() - start) / batch);
+            c.plug.doScheduledWork();
+        }
+        rounds.push_back (1e6 * median (perBlock));
+        std::printf ("silent_us %.3g\n", rounds.back());
+        std::fflush (stdout);
+    }
+    summarise ("silent_us", rounds);
+    return 0;
+}
+
+int measureSpikes (Case& c, const Options& o)
+{
+    const long chordEvery = std::lround (0.5 / blockSeconds), releaseAfter = std::lround (0.4 / blockSeconds);
+    const long skip = std::lround (1.0 / blockSeconds), perRound = std::lround (10.0 / blockSeconds);
+    std::vector<double> ratios;
+    int offset = 0;
+    long b = 0;
+    for (int r = 0; r < o.rounds; ++r)
+    {
+        std::vector<double> cpu;
+        for (const long end = b + perRound + (r == 0 ? skip : 0); b < end; ++b)
+        {
+            // Alternate chords a semitone apart, so each strike starts voices on new notes.
+            if (b % chordEvery == 0)
+                c.strike (offset = 1 - offset);
+            else if (b % chordEvery == releaseAfter)
+                c.release (offset);
+            const double t = c.timedBlock();
+            if (b >= skip)
+                cpu.push_back (t);
+        }
+        const double mid = median (cpu), top = *std::max_element (cpu.begin(), cpu.end());
+        ratios.push_back (top / mid);
+        std::printf ("spike %.3g median_us %.4g max_us %.4g\n", top / mid, 1e6 * mid, 1e6 * top);
+        std::fflush (stdout);
+    }
+    summarise ("spike", ratios);
+    return 0;
+}
+
+int measureSweep (const speed::PluginWorld& world, const LilvPlugin* plugin, const Options& o)
+{
+    for (int p = o.first; p <= o.last; ++p)
+    {
+        Case c (world, plugin, o, p);
+        if (! c.valid())
+        {
+            std::fprintf (stderr, "program %d could not be loaded\n", p);
+            return 2;
+        }
+        c.holdChord();
+        const auto [rtf, peak] = c.speed (o.seconds);
+        std::printf ("program %d rtf %.4g peak %.1f\n", p, rtf, decibels (peak));
+        std::fflush (stdout);
+    }
+    return 0;
+}
+
+/** Process CPU over `seconds` of holding (or running) the instance, in % of one core. */
+int measureIdle (Case& c, const Options& o, bool running)
+{
+    std::this_thread::sleep_for (std::chrono::seconds (1)); // start-up work settles
+    const double cpuBefore = processCpuSeconds(), start = wallSeconds();
+    if (running)
+    {
+        for (long b = 1; wallSeconds() - start < o.holdSeconds; ++b)
+        {
+            c.plug.run (block);
+            c.plug.doScheduledWork();
+            std::this_thread::sleep_for (std::chrono::duration<double> (start + b * blockSeconds - wallSeconds()));
+        }
+    }
+    else
+        std::this_thread::sleep_for (std::chrono::duration<double> (o.holdSeconds));
+    const double wall = wallSeconds() - start;
+    std::printf ("%s %.3f\n", running ? "running_pct" : "idle_pct", 100.0 * (processCpuSeconds() - cpuBefore) / wall);
+    return 0;
+}
+
+bool parse (int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string key = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const bool takesValue = key.rfind ("--", 0) == 0 || key == "idle" || key == "running" || key == "sweep";
+        if (takesValue && value == nullptr)
+            return false;
+        if (key == "--plugin")
+            o.pluginUri = value;
+        else if (key == "--bundle")
+            o.bundle = value;
+        else if (key == "--program")
+            o.program = std::stoi (value);
+        else if (key == "--patch")
+            o.patch = value;
+        else if (key == "--seconds")
+            o.seconds = std::stod (value);
+        else if (key == "--rounds")
+            o.rounds = std::stoi (value);
+        else if (key == "idle" || key == "running")
+        {
+            o.measure = key;
+            o.holdSeconds = std::stod (value);
+        }
+        else if (key == "sweep" && std::sscanf (value, "%d-%d", &o.first, &o.last) == 2)
+            o.measure = key;
+        else if (key == "speed" || key == "silent" || key == "spikes" || key == "startup")
+        {
+            o.measure = key;
+            continue;
+        }
+        else
+            return false;
+        ++i;
+    }
+    const bool vindra = o.pluginUri == VINDRA_LV2_URI;
+    return o.rounds > 0 && o.seconds > 0.0 && (o.patch.empty() || o.patch == "worst-case" || o.patch == "heaviest")
+        && (vindra || (o.program < 0 && o.patch.empty() && o.measure != "sweep"))
+        && o.first >= 0 && o.last >= o.first;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options o;
+    try
+    {
+        if (! parse (argc, argv, o))
+            throw std::invalid_argument ("options");
+    }
+    catch (const std::exception&)
+    {
+        std::fprintf (stderr,
+                      "usage: [VINDRA_ISA=portable|avx2|avx512] %s\n"
+                      "          [--plugin URI | --program N | --patch worst-case|heaviest] [--bundle DIR] [--seconds S] [--rounds N]\n"
+                      "          [speed | silent | spikes | startup | idle SECONDS | running SECONDS | sweep FIRST-LAST]\n",
+                      argv[0]);
+        return 1;
+    }
+    const speed::PluginWorld world (o.bundle);
+    const LilvPlugin* plugin = world.find (o.pluginUri);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "%s is not in the LV2 folders\n", o.pluginUri.c_str());
+        return 2;
+    }
+    const char* isa = std::getenv ("VINDRA_ISA");
+    std::printf ("# %s from %s, VINDRA_ISA %s\n", o.pluginUri.c_str(), speed::PluginWorld::bundleOf (plugin).c_str(), isa != nullptr ? isa : "unset");
+    if (o.measure == "sweep")
+        return measureSweep (world, plugin, o);
+
+    if (o.measure == "startup")
+    {
+        // The default patch: restoring a program is not start-up.
+        const double start = wallSeconds();
+        speed::PluginInstance plug (world, plugin, rate, block);
+        if (! plug.valid())
+            return 2;
+        plug.run (block);
+        std::printf ("startup_ms %.1f\n", 1e3 * (wallSeconds() - start));
+        return 0;
+    }
+
+    const bool vindraDefault = o.pluginUri == VINDRA_LV2_URI && o.program < 0 && o.patch.empty();
+    Case c (world, plugin, o, vindraDefault ? 0 : o.program);
+    if (! c.valid())
+    {
+        std::fprintf (stderr, "the plug-in or its program could not be loaded\n");
+        return 2;
+    }
+    if (o.measure == "speed")
+        return measureSpeed (c, o);
+    if (o.measure == "silent")
+        return measureSilent (c, o);
+    if (o.measure == "spikes")
+        return measureSpikes (c, o);
+    return measureIdle (c, o, o.measure == "running");
+}
