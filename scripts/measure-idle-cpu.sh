@@ -19,17 +19,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
 core="${2:-$(($(nproc) - 1))}"
-tool="${VINDRA_HOST_SPEED:-build/bench/vindra_host_speed}"
-if [ ! -x "$tool" ]; then
-    echo "measure-idle-cpu: $tool is not built (cmake --build build --target vindra_host_speed)" >&2
-    exit 1
-fi
-synthv1=http://synthv1.sourceforge.net/lv2
-if ! dpkg-query -W -f='${Status}' synthv1-lv2 2>/dev/null | grep -q 'install ok installed'; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends synthv1-lv2 >&2
-fi
+. scripts/speed-tool.sh measure-idle-cpu
 
 # figure COMMAND...: the percentage the command's tool prints; "${pin[@]}" before the tool pins it.
 pin=(taskset -c "$core")

@@ -48,17 +48,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-tool="${VINDRA_HOST_SPEED:-build/bench/vindra_host_speed}"
-if [ ! -x "$tool" ]; then
-    echo "measure-speed: $tool is not built (cmake --build build --target vindra_host_speed)" >&2
-    exit 1
-fi
-synthv1=http://synthv1.sourceforge.net/lv2
-if ! dpkg-query -W -f='${Status}' synthv1-lv2 2>/dev/null | grep -q 'install ok installed'; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends synthv1-lv2 >&2
-fi
+. scripts/speed-tool.sh measure-speed
 
 # Headless, as a host with no editor open: VINDRA opens no display then, and synthv1's Qt runs
 # without one.
