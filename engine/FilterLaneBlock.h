@@ -46,8 +46,14 @@ struct Kernels
     void (*fromLanes) (const LaneBlock& block, Rows& rows, int groups, int len) noexcept;
 
     /** One filter per voice, all of one type, over the lanes already in the block: states and
-        coefficients in, the sub-block through, states out. Null for a type that runs per voice. */
+        coefficients in, the sub-block through, states out. */
     using Run = void (*) (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept;
+
+    /** The types this build runs in lanes; null for a type that runs per voice (where moving the
+        samples into lanes and back costs more than the lanes save, and for "KAM" and "AV"). */
     Run run[numFilterTypes];
+
+    /** Every type's loop that has one, chosen or not: what benchmarks weigh the choice against. */
+    Run lanes[numFilterTypes];
 };
 } // namespace vn::filterLanes

@@ -17,6 +17,7 @@ namespace
 {
 struct Build
 {
+    static constexpr bool inLanes (vn::FilterType) noexcept { return true; }
 };
 } // namespace
 
@@ -27,22 +28,23 @@ namespace vn::filterLanes
 {
 namespace
 {
-    const Kernels& laneKernels() noexcept { return *kernels::active().filterLanes; }
+    const Kernels& activeKernels() noexcept { return *kernels::active().filterLanes; }
 
     /** The build's loop for the type, or null where the type runs per voice ("KAM", whose delay
-        line a vector cannot share, and "AV", which has nothing to run). */
-    Kernels::Run laneRun (FilterType type) noexcept
+        line a vector cannot share, "AV", which has nothing to run, and types the build leaves
+        per voice). */
+    Kernels::Run laneRun (const Kernels& k, FilterType type) noexcept
     {
         const auto t = (int) type;
-        return t >= 0 && t < numFilterTypes ? laneKernels().run[t] : nullptr; // a type outside the list passes
+        return t >= 0 && t < numFilterTypes ? k.run[t] : nullptr; // a type outside the list passes
     }
 
-    bool laned (FilterType type) noexcept { return laneRun (type) != nullptr; }
+    bool laned (const Kernels& k, FilterType type) noexcept { return laneRun (k, type) != nullptr; }
 
     /** Runs one filter of every voice (all of one laned type) over the block. */
-    void runType (FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
+    void runType (const Kernels& k, FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
-        if (const auto run = laneRun (type))
+        if (const auto run = laneRun (k, type))
             run (filters, map, block, len);
     }
 
@@ -51,7 +53,7 @@ namespace
     // sixteen-voice filter stage than the library's memcpy.
 
     /** The voices' samples into lanes (silence in the unused ones). */
-    [[gnu::noinline]] void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    [[gnu::noinline]] void gather (const Kernels& k, const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
     {
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
@@ -64,13 +66,13 @@ namespace
                 std::fill_n (row, len, 0.0f);
             std::fill (row + len, row + maxSamples, 0.0f); // the rest of the last tile
         }
-        laneKernels().toLanes (rows, block, map.groups, len);
+        k.toLanes (rows, block, map.groups, len);
     }
 
     /** The lanes back into the voices' samples. */
-    [[gnu::noinline]] void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    [[gnu::noinline]] void scatter (const Kernels& k, const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
     {
-        laneKernels().fromLanes (block, rows, map.groups, len);
+        k.fromLanes (block, rows, map.groups, len);
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
         for (int lane = 0; lane < lanes; ++lane)
@@ -79,11 +81,11 @@ namespace
     }
 
     /** One filter per voice, all of one type: through the lanes when the type has them. */
-    void runGroup (FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+    void runGroup (const Kernels& k, FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
     {
         if (type == FilterType::off)
             return;
-        if (! laned (type))
+        if (! laned (k, type))
         {
             for (int i = 0; i < count; ++i)
                 filters[i]->process (left[i], right[i], len);
@@ -92,9 +94,9 @@ namespace
         const LaneMap map (count);
         Rows rows;
         LaneBlock block;
-        gather (map, left, right, len, rows, block);
-        runType (type, filters, map, block, len);
-        scatter (map, block, len, rows, left, right);
+        gather (k, map, left, right, len, rows, block);
+        runType (k, type, filters, map, block, len);
+        scatter (k, map, block, len, rows, left, right);
     }
 
     /** The type all the filters share, or false when they differ. */
@@ -109,6 +111,17 @@ namespace
 } // namespace
 
 void process (Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+{
+    process (activeKernels(), filters, count, left, right, len);
+}
+
+void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+                  float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept
+{
+    processPair (activeKernels(), first, second, count, routing, left, right, left2, right2, len);
+}
+
+void process (const Kernels& k, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
 {
     count = std::min (count, maxVoices);
     len = std::min (len, maxSamples);
@@ -135,11 +148,11 @@ void process (Filter* const* filters, int count, float* const* left, float* cons
                 groupRight[n] = right[i];
                 ++n;
             }
-        runGroup (type, groupFilters, n, groupLeft, groupRight, len);
+        runGroup (k, type, groupFilters, n, groupLeft, groupRight, len);
     }
 }
 
-void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+void processPair (const Kernels& k, Filter* const* first, Filter* const* second, int count, FilterRouting routing,
                   float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept
 {
     count = std::min (count, maxVoices);
@@ -151,35 +164,35 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
     // enters the lanes once and leaves once, whatever the routing.
     FilterType type1, type2;
     const bool uniform = commonType (first, count, type1) && commonType (second, count, type2);
-    const bool lanes1 = laned (type1), lanes2 = laned (type2);
+    const bool lanes1 = laned (k, type1), lanes2 = laned (k, type2);
     if (uniform && (lanes1 || type1 == FilterType::off) && (lanes2 || type2 == FilterType::off) && (lanes1 || lanes2))
     {
         const LaneMap map (count);
         Rows rows;
         LaneBlock block;
-        gather (map, left, right, len, rows, block);
+        gather (k, map, left, right, len, rows, block);
         if (routing == FilterRouting::series)
         {
-            runType (type1, first, map, block, len);
-            runType (type2, second, map, block, len);
+            runType (k, type1, first, map, block, len);
+            runType (k, type2, second, map, block, len);
         }
         else
         {
             LaneBlock dry = block; // filter 2 hears the dry signal; the outputs are averaged
-            runType (type1, first, map, block, len);
-            runType (type2, second, map, dry, len);
+            runType (k, type1, first, map, block, len);
+            runType (k, type2, second, map, dry, len);
             for (int s = 0; s < len; ++s)
                 for (int lane = 0; lane < map.groups * width; ++lane)
                     block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
         }
-        scatter (map, block, len, rows, left, right);
+        scatter (k, map, block, len, rows, left, right);
         return;
     }
 
     if (routing == FilterRouting::series)
     {
-        process (first, count, left, right, len);
-        process (second, count, left, right, len);
+        process (k, first, count, left, right, len);
+        process (k, second, count, left, right, len);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -187,8 +200,8 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
         std::copy_n (left[i], len, left2[i]);
         std::copy_n (right[i], len, right2[i]);
     }
-    process (first, count, left, right, len);
-    process (second, count, left2, right2, len);
+    process (k, first, count, left, right, len);
+    process (k, second, count, left2, right2, len);
     for (int i = 0; i < count; ++i)
         for (int s = 0; s < len; ++s)
         {

@@ -8,6 +8,7 @@ namespace
 {
 struct Build
 {
+    static constexpr bool inLanes (vn::FilterType) noexcept { return true; }
 };
 } // namespace
 
