@@ -132,10 +132,12 @@ void BM_SixteenVoiceFilterStage (benchmark::State& state)
 }
 BENCHMARK (BM_SixteenVoiceFilterStage)->Apply (stageCases);
 
-// Which lanes the stage runs in: those the build chose, every type that has them, or none.
+// Which lanes the stage runs in: those the build chose (a second filter riding along in lanes
+// the first moved the samples into, or not), every type that has them, or none.
 enum class LaneUse
 {
     chosen,
+    chosenNoneRidingAlong,
     everyType,
     none
 };
@@ -151,8 +153,13 @@ void BM_SixteenVoiceFilterStageBuild (benchmark::State& state, std::optional<vn:
     }
     vn::filterLanes::Kernels kernels = *vn::kernels::table (build.value_or (vn::kernels::active().isa)).filterLanes;
     for (int t = 0; t < vn::numFilterTypes; ++t)
-        if (use != LaneUse::chosen)
-            kernels.run[t] = use == LaneUse::everyType ? kernels.lanes[t] : nullptr;
+        switch (use)
+        {
+            case LaneUse::chosen: break;
+            case LaneUse::chosenNoneRidingAlong: kernels.lanes[t] = kernels.run[t]; break;
+            case LaneUse::everyType: kernels.run[t] = kernels.lanes[t]; break;
+            case LaneUse::none: kernels.run[t] = kernels.lanes[t] = nullptr; break;
+        }
 
     const StageInput in (state);
     std::vector<vn::Filter> filters (32);
@@ -205,6 +212,7 @@ BENCHMARK (BM_SixteenVoiceFilterStageLanes)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, portableEveryTypeInLanes, vn::kernels::Isa::portable, LaneUse::everyType)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, portableNoLanes, vn::kernels::Isa::portable, LaneUse::none)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, portableChosen, vn::kernels::Isa::portable, LaneUse::chosen)->Apply (stageCases);
+BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, portableChosenNoneRidingAlong, vn::kernels::Isa::portable, LaneUse::chosenNoneRidingAlong)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, avx2EveryTypeInLanes, vn::kernels::Isa::avx2, LaneUse::everyType)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, avx2NoLanes, vn::kernels::Isa::avx2, LaneUse::none)->Apply (stageCases);
 BENCHMARK_CAPTURE (BM_SixteenVoiceFilterStageBuild, avx2Chosen, vn::kernels::Isa::avx2, LaneUse::chosen)->Apply (stageCases);

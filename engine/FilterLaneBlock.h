@@ -49,11 +49,12 @@ struct Kernels
         coefficients in, the sub-block through, states out. */
     using Run = void (*) (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept;
 
-    /** The types this build runs in lanes; null for a type that runs per voice (where moving the
-        samples into lanes and back costs more than the lanes save, and for "KAM" and "AV"). */
+    /** The types this build moves into lanes for; null for a type that runs per voice (where
+        moving the samples into lanes and back costs more than the lanes save, and "KAM", "AV"). */
     Run run[numFilterTypes];
 
-    /** Every type's loop that has one, chosen or not: what benchmarks weigh the choice against. */
+    /** Every type's loop, null only for "KAM" and "AV": the second filter of a voice rides along
+        in lanes the first has moved the samples into; benchmarks weigh the choice against it. */
     Run lanes[numFilterTypes];
 };
 } // namespace vn::filterLanes

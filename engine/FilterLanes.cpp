@@ -15,9 +15,18 @@
 // loops over the lanes come from the build the kernel table holds (FilterLaneLoops.h).
 namespace
 {
+// Alone, the one-section types and "LP 24" run faster per voice here: moving the samples into
+// lanes and back costs more than eight lanes in two 128-bit halves save (sixteen voices, the
+// stage with drive: "LP 24" 24.4 ms per voice, 31.1 in lanes; "LP 12" 17.3 against 25.2; "BP",
+// "HP" and "NOTCH" alike). "STEGE" (57.1 against 42.0) and "FORMANT" (42.0 against 35.0) do
+// enough arithmetic per sample to pay for the move. Beside one of those the others ride along
+// in lanes ("STEGE" and "LP 24": 76.7 ms per voice, 49.0 in lanes).
 struct Build
 {
-    static constexpr bool inLanes (vn::FilterType) noexcept { return true; }
+    static constexpr bool inLanes (vn::FilterType type) noexcept
+    {
+        return type == vn::FilterType::ladder || type == vn::FilterType::formant;
+    }
 };
 } // namespace
 
@@ -30,21 +39,31 @@ namespace
 {
     const Kernels& activeKernels() noexcept { return *kernels::active().filterLanes; }
 
-    /** The build's loop for the type, or null where the type runs per voice ("KAM", whose delay
-        line a vector cannot share, "AV", which has nothing to run, and types the build leaves
-        per voice). */
-    Kernels::Run laneRun (const Kernels& k, FilterType type) noexcept
+    /** Whether a type's lanes must pay for moving the samples themselves (alone), or run where
+        another filter has paid for that already (riding along). */
+    enum class Move
+    {
+        alone,
+        ridingAlong
+    };
+
+    /** The build's loop for the type, or null where the type runs per voice: "KAM", whose delay
+        line a vector cannot share, "AV", which has nothing to run, and, alone, the types whose
+        lanes in this build do not pay for the move. */
+    Kernels::Run laneRun (const Kernels& k, FilterType type, Move move) noexcept
     {
         const auto t = (int) type;
-        return t >= 0 && t < numFilterTypes ? k.run[t] : nullptr; // a type outside the list passes
+        if (t < 0 || t >= numFilterTypes)
+            return nullptr; // a type outside the list passes
+        return move == Move::alone ? k.run[t] : k.lanes[t];
     }
 
-    bool laned (const Kernels& k, FilterType type) noexcept { return laneRun (k, type) != nullptr; }
+    bool laned (const Kernels& k, FilterType type, Move move = Move::alone) noexcept { return laneRun (k, type, move) != nullptr; }
 
     /** Runs one filter of every voice (all of one laned type) over the block. */
-    void runType (const Kernels& k, FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
+    void runType (const Kernels& k, FilterType type, Move move, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
-        if (const auto run = laneRun (k, type))
+        if (const auto run = laneRun (k, type, move))
             run (filters, map, block, len);
     }
 
@@ -95,7 +114,7 @@ namespace
         Rows rows;
         LaneBlock block;
         gather (k, map, left, right, len, rows, block);
-        runType (k, type, filters, map, block, len);
+        runType (k, type, Move::alone, filters, map, block, len);
         scatter (k, map, block, len, rows, left, right);
     }
 
@@ -160,27 +179,30 @@ void processPair (const Kernels& k, Filter* const* first, Filter* const* second,
     if (count <= 0 || len <= 0)
         return;
 
-    // The common case: each filter one laned type (or off) in every voice. The signal then
-    // enters the lanes once and leaves once, whatever the routing.
+    // The common case: each filter one type (or off) in every voice. Where the build runs either
+    // type in lanes, the signal enters them once and leaves once, whatever the routing, and the
+    // other filter rides along when it has lanes: with the move paid, its lanes beat running it
+    // per voice in every build (a pair with "KAM" runs the comb per voice, below).
     FilterType type1, type2;
     const bool uniform = commonType (first, count, type1) && commonType (second, count, type2);
-    const bool lanes1 = laned (k, type1), lanes2 = laned (k, type2);
-    if (uniform && (lanes1 || type1 == FilterType::off) && (lanes2 || type2 == FilterType::off) && (lanes1 || lanes2))
+    const auto fits = [&k] (FilterType type) { return type == FilterType::off || laned (k, type, Move::ridingAlong); };
+    if (uniform && (laned (k, type1) || laned (k, type2)) && fits (type1) && fits (type2))
     {
+        const auto move = Move::ridingAlong;
         const LaneMap map (count);
         Rows rows;
         LaneBlock block;
         gather (k, map, left, right, len, rows, block);
         if (routing == FilterRouting::series)
         {
-            runType (k, type1, first, map, block, len);
-            runType (k, type2, second, map, block, len);
+            runType (k, type1, move, first, map, block, len);
+            runType (k, type2, move, second, map, block, len);
         }
         else
         {
             LaneBlock dry = block; // filter 2 hears the dry signal; the outputs are averaged
-            runType (k, type1, first, map, block, len);
-            runType (k, type2, second, map, dry, len);
+            runType (k, type1, move, first, map, block, len);
+            runType (k, type2, move, second, map, dry, len);
             for (int s = 0; s < len; ++s)
                 for (int lane = 0; lane < map.groups * width; ++lane)
                     block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
