@@ -20,7 +20,8 @@ namespace
 // stage with drive: "LP 24" 24.4 ms per voice, 31.1 in lanes; "LP 12" 17.3 against 25.2; "BP",
 // "HP" and "NOTCH" alike). "STEGE" (57.1 against 42.0) and "FORMANT" (42.0 against 35.0) do
 // enough arithmetic per sample to pay for the move. Beside one of those the others ride along
-// in lanes ("STEGE" and "LP 24": 76.7 ms per voice, 49.0 in lanes).
+// in lanes ("STEGE" into "LP 24": 49.6 ms, against 61.8 with "LP 24" per voice and 73.9 with
+// both per voice).
 struct Build
 {
     static constexpr bool inLanes (vn::FilterType type) noexcept
