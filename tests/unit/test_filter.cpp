@@ -359,9 +359,10 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 }
 
 // The filters of several voices side by side in vector lanes give, bit for bit, what each
-// filter's own block form gives, in every build of the lanes (picked by hand from the kernel
-// table): every type, voice counts that leave lanes empty, types mixed across voices (run as
-// groups), coefficients moving between sub-blocks, short sub-blocks.
+// filter's own block form gives, in every build (picked by hand from the kernel table), each
+// running in lanes the types it runs there and the others per voice: every type, voice counts
+// that leave lanes empty, types mixed across voices (run as groups), coefficients moving between
+// sub-blocks, short sub-blocks.
 TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
 {
     constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
