@@ -432,15 +432,16 @@ TEST (VoiceFilter, BothFiltersAcrossVoicesMatchEachVoiceAlone)
         const char* build = vn::kernels::name (isa);
         qs::Rng rng;
         rng.state = 0x1357u;
+        // Both sets go through the same history, so their states agree from case to case.
+        std::vector<vn::Filter> together ((size_t) (2 * maxVoices)), alone ((size_t) (2 * maxVoices));
+        for (auto* set : { &together, &alone })
+            for (auto& f : *set)
+                f.prepare (96000.0f);
         for (int t1 = 0; t1 < vn::numFilterTypes; ++t1)
             for (int t2 = 0; t2 < vn::numFilterTypes; ++t2)
                 for (const auto routing : { vn::FilterRouting::series, vn::FilterRouting::parallel })
                     for (const int count : { 5, 16 })
                     {
-                        std::vector<vn::Filter> together ((size_t) (2 * count)), alone ((size_t) (2 * count));
-                        for (auto* set : { &together, &alone })
-                            for (auto& f : *set)
-                                f.prepare (96000.0f);
                         float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples], expL[maxVoices][maxSamples],
                             expR[maxVoices][maxSamples], dryL[maxVoices][maxSamples], dryR[maxVoices][maxSamples];
                         vn::Filter* first[maxVoices];
