@@ -54,6 +54,7 @@ void runChord (benchmark::State& state, const std::map<std::string, float>& patc
     }
     state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
     state.counters["voices"] = (double) processor.synth.voiceCount.load();
+    state.SetLabel (vn::kernels::name (vn::kernels::active().isa)); // VINDRA_ISA picks another build by hand
 }
 
 std::map<std::string, float> typicalPatch()

@@ -46,8 +46,15 @@ struct Kernels
     void (*fromLanes) (const LaneBlock& block, Rows& rows, int groups, int len) noexcept;
 
     /** One filter per voice, all of one type, over the lanes already in the block: states and
-        coefficients in, the sub-block through, states out. Null for a type that runs per voice. */
+        coefficients in, the sub-block through, states out. */
     using Run = void (*) (Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept;
+
+    /** The types this build moves into lanes for; null for a type that runs per voice (where
+        moving the samples into lanes and back costs more than the lanes save, and "KAM", "AV"). */
     Run run[numFilterTypes];
+
+    /** Every type's loop, null only for "KAM" and "AV": the second filter of a voice rides along
+        in lanes the first has moved the samples into; benchmarks weigh the choice against it. */
+    Run lanes[numFilterTypes];
 };
 } // namespace vn::filterLanes

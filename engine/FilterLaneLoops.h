@@ -100,15 +100,18 @@ void fromLanes (const LaneBlock& block, Rows& rows, int groups, int len) noexcep
             transpose8 (&block.x[s][g * width], maxLanes, &rows.x[g * width][s], maxSamples);
 }
 
-/** The build's table: every type that has a kernel runs in lanes. */
+/** The build's table: every type that has a kernel gets its loop, and runs in lanes where the
+    build's tag says they pay off (Build::inLanes). */
 template <class Build>
 constexpr Kernels kernels() noexcept
 {
-    Kernels k { &toLanes<Build>, &fromLanes<Build>, {} };
+    Kernels k { &toLanes<Build>, &fromLanes<Build>, {}, {} };
     for (int t = 0; t < numFilterTypes; ++t)
         filterSteps::forKernel<V8> ((FilterType) t, [&k, t] (auto kernel)
         {
-            k.run[t] = &runLanes<Build, typename decltype (kernel)::type>;
+            k.lanes[t] = &runLanes<Build, typename decltype (kernel)::type>;
+            if (Build::inLanes ((FilterType) t))
+                k.run[t] = k.lanes[t];
         });
     return k;
 }

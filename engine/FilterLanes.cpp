@@ -15,8 +15,19 @@
 // loops over the lanes come from the build the kernel table holds (FilterLaneLoops.h).
 namespace
 {
+// Alone, the one-section types and "LP 24" run faster per voice here: moving the samples into
+// lanes and back costs more than eight lanes in two 128-bit halves save (sixteen voices, the
+// stage with drive: "LP 24" 24.4 ms per voice, 31.1 in lanes; "LP 12" 17.3 against 25.2; "BP",
+// "HP" and "NOTCH" alike). "STEGE" (57.1 against 42.0) and "FORMANT" (42.0 against 35.0) do
+// enough arithmetic per sample to pay for the move. Beside one of those the others ride along
+// in lanes ("STEGE" into "LP 24": 49.6 ms, against 61.8 with "LP 24" per voice and 73.9 with
+// both per voice).
 struct Build
 {
+    static constexpr bool inLanes (vn::FilterType type) noexcept
+    {
+        return type == vn::FilterType::ladder || type == vn::FilterType::formant;
+    }
 };
 } // namespace
 
@@ -27,22 +38,33 @@ namespace vn::filterLanes
 {
 namespace
 {
-    const Kernels& laneKernels() noexcept { return *kernels::active().filterLanes; }
+    const Kernels& activeKernels() noexcept { return *kernels::active().filterLanes; }
 
-    /** The build's loop for the type, or null where the type runs per voice ("KAM", whose delay
-        line a vector cannot share, and "AV", which has nothing to run). */
-    Kernels::Run laneRun (FilterType type) noexcept
+    /** Whether a type's lanes must pay for moving the samples themselves (alone), or run where
+        another filter has paid for that already (riding along). */
+    enum class Move
+    {
+        alone,
+        ridingAlong
+    };
+
+    /** The build's loop for the type, or null where the type runs per voice: "KAM", whose delay
+        line a vector cannot share, "AV", which has nothing to run, and, alone, the types whose
+        lanes in this build do not pay for the move. */
+    Kernels::Run laneRun (const Kernels& k, FilterType type, Move move) noexcept
     {
         const auto t = (int) type;
-        return t >= 0 && t < numFilterTypes ? laneKernels().run[t] : nullptr; // a type outside the list passes
+        if (t < 0 || t >= numFilterTypes)
+            return nullptr; // a type outside the list passes
+        return move == Move::alone ? k.run[t] : k.lanes[t];
     }
 
-    bool laned (FilterType type) noexcept { return laneRun (type) != nullptr; }
+    bool laned (const Kernels& k, FilterType type, Move move = Move::alone) noexcept { return laneRun (k, type, move) != nullptr; }
 
     /** Runs one filter of every voice (all of one laned type) over the block. */
-    void runType (FilterType type, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
+    void runType (const Kernels& k, FilterType type, Move move, Filter* const* filters, const LaneMap& map, LaneBlock& block, int len) noexcept
     {
-        if (const auto run = laneRun (type))
+        if (const auto run = laneRun (k, type, move))
             run (filters, map, block, len);
     }
 
@@ -51,7 +73,7 @@ namespace
     // sixteen-voice filter stage than the library's memcpy.
 
     /** The voices' samples into lanes (silence in the unused ones). */
-    [[gnu::noinline]] void gather (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    [[gnu::noinline]] void gather (const Kernels& k, const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
     {
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
@@ -64,13 +86,13 @@ namespace
                 std::fill_n (row, len, 0.0f);
             std::fill (row + len, row + maxSamples, 0.0f); // the rest of the last tile
         }
-        laneKernels().toLanes (rows, block, map.groups, len);
+        k.toLanes (rows, block, map.groups, len);
     }
 
     /** The lanes back into the voices' samples. */
-    [[gnu::noinline]] void scatter (const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    [[gnu::noinline]] void scatter (const Kernels& k, const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
     {
-        laneKernels().fromLanes (block, rows, map.groups, len);
+        k.fromLanes (block, rows, map.groups, len);
         const int lanes = map.groups * width;
         const auto bytes = sizeof (float) * (size_t) len;
         for (int lane = 0; lane < lanes; ++lane)
@@ -79,11 +101,11 @@ namespace
     }
 
     /** One filter per voice, all of one type: through the lanes when the type has them. */
-    void runGroup (FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+    void runGroup (const Kernels& k, FilterType type, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
     {
         if (type == FilterType::off)
             return;
-        if (! laned (type))
+        if (! laned (k, type))
         {
             for (int i = 0; i < count; ++i)
                 filters[i]->process (left[i], right[i], len);
@@ -92,9 +114,9 @@ namespace
         const LaneMap map (count);
         Rows rows;
         LaneBlock block;
-        gather (map, left, right, len, rows, block);
-        runType (type, filters, map, block, len);
-        scatter (map, block, len, rows, left, right);
+        gather (k, map, left, right, len, rows, block);
+        runType (k, type, Move::alone, filters, map, block, len);
+        scatter (k, map, block, len, rows, left, right);
     }
 
     /** The type all the filters share, or false when they differ. */
@@ -109,6 +131,17 @@ namespace
 } // namespace
 
 void process (Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
+{
+    process (activeKernels(), filters, count, left, right, len);
+}
+
+void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+                  float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept
+{
+    processPair (activeKernels(), first, second, count, routing, left, right, left2, right2, len);
+}
+
+void process (const Kernels& k, Filter* const* filters, int count, float* const* left, float* const* right, int len) noexcept
 {
     count = std::min (count, maxVoices);
     len = std::min (len, maxSamples);
@@ -135,11 +168,11 @@ void process (Filter* const* filters, int count, float* const* left, float* cons
                 groupRight[n] = right[i];
                 ++n;
             }
-        runGroup (type, groupFilters, n, groupLeft, groupRight, len);
+        runGroup (k, type, groupFilters, n, groupLeft, groupRight, len);
     }
 }
 
-void processPair (Filter* const* first, Filter* const* second, int count, FilterRouting routing,
+void processPair (const Kernels& k, Filter* const* first, Filter* const* second, int count, FilterRouting routing,
                   float* const* left, float* const* right, float* const* left2, float* const* right2, int len) noexcept
 {
     count = std::min (count, maxVoices);
@@ -147,39 +180,42 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
     if (count <= 0 || len <= 0)
         return;
 
-    // The common case: each filter one laned type (or off) in every voice. The signal then
-    // enters the lanes once and leaves once, whatever the routing.
+    // The common case: each filter one type (or off) in every voice. Where the build runs either
+    // type in lanes, the signal enters them once and leaves once, whatever the routing, and the
+    // other filter rides along when it has lanes: with the move paid, its lanes beat running it
+    // per voice in every build (a pair with "KAM" runs the comb per voice, below).
     FilterType type1, type2;
     const bool uniform = commonType (first, count, type1) && commonType (second, count, type2);
-    const bool lanes1 = laned (type1), lanes2 = laned (type2);
-    if (uniform && (lanes1 || type1 == FilterType::off) && (lanes2 || type2 == FilterType::off) && (lanes1 || lanes2))
+    const auto fits = [&k] (FilterType type) { return type == FilterType::off || laned (k, type, Move::ridingAlong); };
+    if (uniform && (laned (k, type1) || laned (k, type2)) && fits (type1) && fits (type2))
     {
+        const auto move = Move::ridingAlong;
         const LaneMap map (count);
         Rows rows;
         LaneBlock block;
-        gather (map, left, right, len, rows, block);
+        gather (k, map, left, right, len, rows, block);
         if (routing == FilterRouting::series)
         {
-            runType (type1, first, map, block, len);
-            runType (type2, second, map, block, len);
+            runType (k, type1, move, first, map, block, len);
+            runType (k, type2, move, second, map, block, len);
         }
         else
         {
             LaneBlock dry = block; // filter 2 hears the dry signal; the outputs are averaged
-            runType (type1, first, map, block, len);
-            runType (type2, second, map, dry, len);
+            runType (k, type1, move, first, map, block, len);
+            runType (k, type2, move, second, map, dry, len);
             for (int s = 0; s < len; ++s)
                 for (int lane = 0; lane < map.groups * width; ++lane)
                     block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
         }
-        scatter (map, block, len, rows, left, right);
+        scatter (k, map, block, len, rows, left, right);
         return;
     }
 
     if (routing == FilterRouting::series)
     {
-        process (first, count, left, right, len);
-        process (second, count, left, right, len);
+        process (k, first, count, left, right, len);
+        process (k, second, count, left, right, len);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -187,8 +223,8 @@ void processPair (Filter* const* first, Filter* const* second, int count, Filter
         std::copy_n (left[i], len, left2[i]);
         std::copy_n (right[i], len, right2[i]);
     }
-    process (first, count, left, right, len);
-    process (second, count, left2, right2, len);
+    process (k, first, count, left, right, len);
+    process (k, second, count, left2, right2, len);
     for (int i = 0; i < count; ++i)
         for (int s = 0; s < len; ++s)
         {

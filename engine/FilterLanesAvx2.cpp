@@ -6,8 +6,12 @@
 
 namespace
 {
+// Every type that has lanes runs in them: even alone, the cheapest ("LP 12", one section) runs
+// the sixteen-voice stage with drive in 12.7 ms in lanes against 17.9 per voice; "STEGE" 15.1
+// against 59.0.
 struct Build
 {
+    static constexpr bool inLanes (vn::FilterType) noexcept { return true; }
 };
 } // namespace
 

@@ -359,9 +359,10 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 }
 
 // The filters of several voices side by side in vector lanes give, bit for bit, what each
-// filter's own block form gives, in every build of the lanes (picked by hand from the kernel
-// table): every type, voice counts that leave lanes empty, types mixed across voices (run as
-// groups), coefficients moving between sub-blocks, short sub-blocks.
+// filter's own block form gives, in every build (picked by hand from the kernel table), each
+// running in lanes the types it runs there and the others per voice: every type, voice counts
+// that leave lanes empty, types mixed across voices (run as groups), coefficients moving between
+// sub-blocks, short sub-blocks.
 TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
 {
     constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
@@ -415,6 +416,73 @@ TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
                     }
                 }
             }
+    }
+}
+
+// Both filters of every voice at once, as the voice frame runs them, give what each voice's pair
+// gives alone, in every build: each build runs some types in lanes and others per voice, so every
+// pair of types meets both routings with both filters in lanes, one in lanes and one per voice,
+// and neither, with voice counts that leave lanes empty.
+TEST (VoiceFilter, BothFiltersAcrossVoicesMatchEachVoiceAlone)
+{
+    constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
+    for (const auto isa : buildsThisProcessorRuns())
+    {
+        const vn::kernels::Scoped use (isa);
+        const char* build = vn::kernels::name (isa);
+        qs::Rng rng;
+        rng.state = 0x1357u;
+        // Both sets go through the same history, so their states agree from case to case.
+        std::vector<vn::Filter> together ((size_t) (2 * maxVoices)), alone ((size_t) (2 * maxVoices));
+        for (auto* set : { &together, &alone })
+            for (auto& f : *set)
+                f.prepare (96000.0f);
+        for (int t1 = 0; t1 < vn::numFilterTypes; ++t1)
+            for (int t2 = 0; t2 < vn::numFilterTypes; ++t2)
+                for (const auto routing : { vn::FilterRouting::series, vn::FilterRouting::parallel })
+                    for (const int count : { 5, 16 })
+                    {
+                        float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples], expL[maxVoices][maxSamples],
+                            expR[maxVoices][maxSamples], dryL[maxVoices][maxSamples], dryR[maxVoices][maxSamples];
+                        vn::Filter* first[maxVoices];
+                        vn::Filter* second[maxVoices];
+                        float* left[maxVoices];
+                        float* right[maxVoices];
+                        float* left2[maxVoices];
+                        float* right2[maxVoices];
+                        for (int block = 0; block < 6; ++block)
+                        {
+                            const int n = block == 4 ? 7 : maxSamples;
+                            for (int i = 0; i < count; ++i)
+                            {
+                                const float c1 = 40.0f * std::pow (400.0f, rng.nextFloat()), c2 = 40.0f * std::pow (400.0f, rng.nextFloat());
+                                const float r1 = rng.nextFloat(), r2 = rng.nextFloat();
+                                for (auto* set : { &together, &alone })
+                                {
+                                    (*set)[(size_t) (2 * i)].set ((Type) t1, c1, r1);
+                                    (*set)[(size_t) (2 * i + 1)].set ((Type) t2, c2, r2);
+                                }
+                                for (int s = 0; s < n; ++s)
+                                {
+                                    bufL[i][s] = expL[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                                    bufR[i][s] = expR[i][s] = 2.0f * rng.nextFloat() - 1.0f;
+                                }
+                                first[i] = &together[(size_t) (2 * i)];
+                                second[i] = &together[(size_t) (2 * i + 1)];
+                                left[i] = bufL[i];
+                                right[i] = bufR[i];
+                                left2[i] = dryL[i];
+                                right2[i] = dryR[i];
+                                vn::processFilterPair (alone[(size_t) (2 * i)], alone[(size_t) (2 * i + 1)], routing, expL[i], expR[i], n);
+                            }
+                            vn::filterLanes::processPair (first, second, count, routing, left, right, left2, right2, n);
+                            for (int i = 0; i < count; ++i)
+                                ASSERT_TRUE (std::memcmp (bufL[i], expL[i], sizeof (float) * (size_t) n) == 0
+                                             && std::memcmp (bufR[i], expR[i], sizeof (float) * (size_t) n) == 0)
+                                    << build << ": types " << typeName ((Type) t1) << "/" << typeName ((Type) t2) << " routing "
+                                    << (int) routing << " voices " << count << " block " << block << " voice " << i;
+                        }
+                    }
     }
 }
 
