@@ -196,6 +196,8 @@ private:
     void updateStepSequencer (const Params& p, double bpm, double step, int n, float* sources) noexcept;
     void updateGlobalLfos (const Params& p, double ppq, double beatsPerSample, int n, float* sources) noexcept;
 
+    float glideExponent = 0.0f, glideCoefficient = 0.0f; // the step glide's last coefficient (1 - exp 0 = 0)
+
     bool resting = false;
     int64_t quietSamples = 0; // samples since a voice sounded or the effects' input rose to the rest level
     int64_t nextRestTry = 0;  // the clock before which no new look at the chain is taken

@@ -24,7 +24,8 @@ constexpr double retrySeconds = 0.25;
 bool Synth::restSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments) noexcept
 {
     bool wakes = false;
-    forEachMixRun (segments, n, [&] (const MixSums& sums, int, int) { wakes = wakes || fx.wakes (p, sums); });
+    if (! (fx.chorus.empty && fx.delay.empty && fx.reverb.empty)) // an effect that stopped holding a sound
+        forEachMixRun (segments, n, [&] (const MixSums& sums, int, int) { wakes = wakes || fx.wakes (p, sums); });
     if (wakes)
         return false;
 
