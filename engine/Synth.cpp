@@ -81,7 +81,7 @@ void Synth::prepare (double hostRate, int maxChunk)
     clock = 0;
     segment = {};
     resting = false;
-    quietSamples = 0;
+    quietSince = 0;
     nextRestTry = 0;
     restedSamples = 0;
 
@@ -248,10 +248,7 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
                                            outR != nullptr ? outR + from : nullptr, to - from));
     });
 
-    if (count == 0)
-        watchForRest (n);
-    else
-        quietSamples = 0;
+    watchForRest (count, n);
     return peak;
 }
 } // namespace vn

@@ -199,10 +199,10 @@ private:
     float glideExponent = 0.0f, glideCoefficient = 0.0f; // the step glide's last coefficient (1 - exp 0 = 0)
 
     bool resting = false;
-    int64_t quietSamples = 0; // samples since a voice sounded or the effects' input rose to the rest level
-    int64_t nextRestTry = 0;  // the clock before which no new look at the chain is taken
+    int64_t quietSince = 0;  // the end of the last slice in which a voice sounded or the effects' input reached the rest level
+    int64_t nextRestTry = 0; // the clock before which no new look at the chain is taken
     bool restSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments) noexcept;
-    void watchForRest (int n) noexcept;
+    void watchForRest (int voicesRendered, int n) noexcept;
 
     /** Calls fn (sums, from, to) for each run of the slice's `segments` whose effect mixes go as one
         (they hold the same, or one ramps): samples from .. to - 1 of the slice's n. */

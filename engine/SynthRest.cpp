@@ -37,20 +37,20 @@ bool Synth::restSlice (const Params& p, double bpm, juce::AudioBuffer<float>& ou
     return true;
 }
 
-void Synth::watchForRest (int n) noexcept
+void Synth::watchForRest (int voicesRendered, int n) noexcept
 {
-    if (! restAllowed)
-        return;
+    // Everything here keeps to whole slices, so that where the host's blocks and the MIDI events
+    // cut the time changes neither when a rest begins nor what it zeroes.
+    const int64_t slice = workBuffer.getNumSamples();
+    const int64_t end = clock + n;
     const float* L = workBuffer.getReadPointer (0);
     const float* R = workBuffer.getReadPointer (1);
-    if (! fx::allBelow (L, (size_t) n, fx::restLevel) || ! fx::allBelow (R, (size_t) n, fx::restLevel))
+    if (voicesRendered > 0 || ! fx::allBelow (L, (size_t) n, fx::restLevel) || ! fx::allBelow (R, (size_t) n, fx::restLevel))
     {
-        quietSamples = 0;
+        quietSince = (clock / slice + 1) * slice;
         return;
     }
-    quietSamples += n;
-    const int64_t end = clock + n;
-    if (quietSamples < (int64_t) (settleSeconds * sampleRate) || end < nextRestTry)
+    if (! restAllowed || end % slice != 0 || end - quietSince < (int64_t) (settleSeconds * sampleRate) || end < nextRestTry)
         return;
 
     if (dcBlocker.quieterThan (fx::restLevel) && fx.settle())

@@ -163,6 +163,20 @@ TEST_F (RestTest, ComesToRestOnceTheTailsHaveDied)
     }
 }
 
+// A rest begins at the same sample whatever blocks the host cuts the time into.
+TEST_F (RestTest, BeginsAtTheSameSampleAtEveryBlockSize)
+{
+    Render r { effectsPatch, { noteAt (0.0, 60), noteOffAt (0.2 + 5.0 / 48000.0, 60) }, 10.0 };
+    r.block = 64;
+    const uint64_t reference = render (r, true).rested;
+    EXPECT_GT (reference, 0u);
+    for (int block : { 1, 100, 511, 4096 })
+    {
+        r.block = block;
+        EXPECT_EQ (render (r, true).rested, reference) << "blocks of " << block;
+    }
+}
+
 // What a rest is left by: a note, a controller, a parameter or program moved during it, then a
 // note. Each sounds as without the rest: within -140 dBFS where the effects' tails were zeroed,
 // bit for bit on a dry sound, whose filters had settled to zero on their own.
