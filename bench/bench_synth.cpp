@@ -238,3 +238,56 @@ static void BM_NoiseSixteenVoicesLanesPortable (benchmark::State& state) { runNo
 BENCHMARK (BM_NoiseSixteenVoicesLanesPortable)->Arg (0)->Arg (1);
 static void BM_NoiseSixteenVoicesLanesAvx2 (benchmark::State& state) { runNoise (state, NoisePath::lanes, vn::kernels::Isa::avx2); }
 BENCHMARK (BM_NoiseSixteenVoicesLanesAvx2)->Arg (0)->Arg (1);
+
+// A block of 512 at 48 kHz once the tails of a chord have died, with program 0 and the worst
+// case: at rest (argument 1), and rendered in full as before rest existed (0).
+namespace
+{
+void runSilence (benchmark::State& state, const std::map<std::string, float>& patch, int program)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    if (program >= 0)
+        processor.applyPreset (program);
+    for (const auto& [id, value] : patch)
+        setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    for (int i = 0; i < 40; ++i)
+        processor.processBlock (buffer, midi);
+    for (int i = 0; i < 8; ++i)
+        midi.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * i), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    // Until the tails have died (at most two minutes); the state is then the same either way.
+    for (int i = 0; i < (int) (120.0 * rate / block) && ! processor.synth.atRest(); ++i)
+        processor.processBlock (buffer, midi);
+    if (! processor.synth.atRest())
+    {
+        state.SkipWithError ("the tails never died");
+        return;
+    }
+    processor.synth.restAllowed = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+    state.counters["atRest"] = processor.synth.atRest() ? 1.0 : 0.0;
+}
+} // namespace
+
+static void BM_SynthSilentBlockProgram0 (benchmark::State& state) { runSilence (state, {}, 0); }
+BENCHMARK (BM_SynthSilentBlockProgram0)->ArgName ("rest")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+static void BM_SynthSilentBlockWorstCase (benchmark::State& state) { runSilence (state, worstCase(), 0); }
+BENCHMARK (BM_SynthSilentBlockWorstCase)->ArgName ("rest")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);

@@ -58,6 +58,16 @@ struct ButterworthHighPass
         return true;
     }
 
+    /** True when every state is below `level` in magnitude. */
+    bool quieterThan (float level) const noexcept
+    {
+        for (const auto& s : section)
+            for (int c = 0; c < 2; ++c)
+                if (! (std::abs (s.state1[c]) < level && std::abs (s.state2[c]) < level))
+                    return false;
+        return true;
+    }
+
     /** Sets each state that has fallen below settledLevel to zero. */
     void settle() noexcept
     {

@@ -1,5 +1,6 @@
 #include "Effects.h"
 
+#include "engine/FxCommon.h"
 #include "engine/Modulation.h"
 
 #include <algorithm>
@@ -22,7 +23,22 @@ void widthAndMaster (float width, float gain, float* L, float* R, int n) noexcep
         R[i] = (mid - side) * gain;
     }
 }
+
+/** An effect's mix over a call: its knob plus the global matrix's part, at each end of the ramp. */
+dsp::Ramp mixRamp (float knob, const MixSums& sums, int destination) noexcept
+{
+    const auto share = [knob, destination] (const float* s)
+    { return std::clamp (knob + (s != nullptr ? s[destination] : 0.0f), 0.0f, 1.0f); };
+    return dsp::Ramp { share (sums.from), share (sums.to), sums.done, sums.length };
+}
 } // namespace
+
+void FxChain::setMixes (const Params& p, const MixSums& sums, double bpm) noexcept
+{
+    chorus.set (p, mixRamp (p.ch_mix, sums, modDst::chorus));
+    delay.set (p, mixRamp (p.dl_mix, sums, modDst::delay), bpm);
+    reverb.set (p, mixRamp (p.rv_mix, sums, modDst::reverb));
+}
 
 void FxChain::prepare (float rate)
 {
@@ -35,15 +51,7 @@ void FxChain::prepare (float rate)
 float FxChain::process (const Params& p, const MixSums& sums, double bpm,
                         const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    const auto mix = [&sums] (float knob, int destination)
-    {
-        const auto share = [knob, destination] (const float* s)
-        { return std::clamp (knob + (s != nullptr ? s[destination] : 0.0f), 0.0f, 1.0f); };
-        return dsp::Ramp { share (sums.from), share (sums.to), sums.done, sums.length };
-    };
-    chorus.set (p, mix (p.ch_mix, modDst::chorus));
-    delay.set (p, mix (p.dl_mix, modDst::delay), bpm);
-    reverb.set (p, mix (p.rv_mix, modDst::reverb));
+    setMixes (p, sums, bpm);
 
     float peak = 0.0f;
     for (int start = 0; start < n; start += subBlock)
@@ -66,5 +74,51 @@ float FxChain::process (const Params& p, const MixSums& sums, double bpm,
             peak = std::max (peak, std::max (std::abs (L[i]), std::abs (R[i])));
     }
     return peak;
+}
+
+bool FxChain::settle() noexcept
+{
+    // An effect may be set to zero when it holds next to nothing; one that has stopped may also
+    // keep what it holds (it is not heard until it runs again); one that runs must be quiet.
+    // The small states first, the long lines last: a tail still sounding is found at little cost.
+    if (! limiter.quieterThan (fx::restLevel))
+        return false;
+    const bool chorusQuiet = chorus.empty || chorus.quieterThan (fx::restLevel);
+    if (chorus.isOn() && ! chorusQuiet)
+        return false;
+    const bool reverbQuiet = reverb.empty || reverb.quieterThan (fx::restLevel);
+    if (reverb.running() && ! reverbQuiet)
+        return false;
+    const bool delayQuiet = delay.empty || delay.quieterThan (fx::restLevel);
+    if (delay.running() && ! delayQuiet)
+        return false;
+
+    if (chorusQuiet)
+        chorus.clear();
+    if (delayQuiet)
+        delay.clear();
+    if (reverbQuiet)
+        reverb.clear();
+    limiter.clear();
+    return true;
+}
+
+bool FxChain::wakes (const Params& p, const MixSums& sums) const noexcept
+{
+    const auto up = [&] (float knob, int destination) { return mixRamp (knob, sums, destination).highest() > fx::mixOn; };
+    return (! chorus.empty && up (p.ch_mix, modDst::chorus)) || (! delay.empty && (up (p.dl_mix, modDst::delay) || delay.tail > 0))
+           || (! reverb.empty && (up (p.rv_mix, modDst::reverb) || reverb.tail > 0));
+}
+
+void FxChain::skip (const Params& p, const MixSums& sums, double bpm, float* outL, float* outR, int n) noexcept
+{
+    setMixes (p, sums, bpm);
+    chorus.skip (n);
+    delay.skip (n);
+    reverb.skip (n);
+    limiter.skip (n);
+    std::fill (outL, outL + n, 0.0f);
+    if (outR != nullptr)
+        std::fill (outR, outR + n, 0.0f);
 }
 } // namespace vn

@@ -29,7 +29,6 @@ struct FxChain
     fx::Reverb reverb;
     fx::Limiter limiter;
 
-
     /** Sizes the lines and sets the coefficients for the host rate. Allocates: not for the audio thread. */
     void prepare (float sampleRate);
 
@@ -44,5 +43,25 @@ struct FxChain
     {
         return process (p, MixSums { sums, sums }, bpm, inL, inR, outL, outR, n);
     }
+
+    // Rest: once the chain's input has fallen silent and what it holds has decayed, it need not
+    // run. settle() sets what it holds to zero, and skip() then moves on only what silence still
+    // moves (the chorus sweep, write positions, tails, the limiter's index), writing zeros, so
+    // that the chain meets the next sound as it would have after running all along.
+
+    /** True, with every effect that would run set to zero, when the limiter and each effect that
+        runs hold less than fx::restLevel. An effect that has stopped keeps what it holds above
+        that; wakes() says when it would run again. Scans the lines: not for every block. */
+    bool settle() noexcept;
+
+    /** True when, with these mixes, a stopped effect that still holds a sound would run. */
+    bool wakes (const Params& p, const MixSums& sums) const noexcept;
+
+    /** What process() does on silence after settle(), wakes() false: writes n zeros to outL and
+        (when not null) outR. */
+    void skip (const Params& p, const MixSums& sums, double bpm, float* outL, float* outR, int n) noexcept;
+
+private:
+    void setMixes (const Params& p, const MixSums& sums, double bpm) noexcept;
 };
 } // namespace vn

@@ -20,6 +20,31 @@ void Chorus::reset() noexcept
         r.write = 0;
     }
     phase = 0.0f;
+    empty = true;
+}
+
+bool Chorus::quieterThan (float level) const noexcept { return allBelow (ring[0], level) && allBelow (ring[1], level); }
+
+void Chorus::clear() noexcept
+{
+    for (auto& r : ring)
+        fx::clear (r);
+    empty = true;
+}
+
+void Chorus::skip (int n) noexcept
+{
+    mix.done += n;
+    if (! isOn())
+        return;
+    for (int i = 0; i < n; ++i) // step by step, as process() does, so the sweep lands on the same bits
+    {
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+    for (auto& r : ring)
+        fx::skip (r, n);
 }
 
 void Chorus::set (const Params& p, dsp::Ramp chunkMix) noexcept
@@ -38,6 +63,7 @@ void Chorus::process (float* L, float* R, int n) noexcept
     mix.done += n;
     if (! isOn())
         return;
+    empty = false;
 
     for (int i = 0; i < n; ++i)
     {

@@ -14,6 +14,7 @@ struct Chorus
     Ring ring[2]; // left, right
     float phase = 0.0f; // sweep phase, 0 to 1
     float sampleRate = 48000.0f;
+    bool empty = true; // the lines hold only zeros: nothing since prepare, reset or clear
 
     /** Sizes the lines for the rate and clears them. Allocates: not for the audio thread. */
     void prepare (float sampleRate);
@@ -29,6 +30,15 @@ struct Chorus
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
+
+    /** True when everything the lines hold is below `level`. */
+    bool quieterThan (float level) const noexcept;
+
+    /** Sets the lines to zero; the sweep and the write positions run on. */
+    void clear() noexcept;
+
+    /** What process() does to empty lines fed silence: the sweep and the write positions move on. */
+    void skip (int n) noexcept;
 
 private:
     float step = 0.0f, base = 0.0f, depth = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // What the effects of the chain share: their thresholds and the way they write and read a ring.
 namespace vn::fx
@@ -12,6 +13,12 @@ namespace vn::fx
 using dsp::twoPi;
 constexpr float silence = 0.00001f; // wet level (both channels) below which a tail counts down
 constexpr float mixOn = 0.001f;     // an effect runs (or keeps its tail running) above this mix
+
+/** Below this (-160 dBFS) a held value counts as silence, and the engine may set it to zero and
+    stop running the chain: 10 dB under -150 leaves room for what lies between a held value and
+    the output (the reverb's four lines a side, width and up to +6 dB of master), so what that
+    changes at the output stays under -140 dBFS. */
+constexpr float restLevel = 1.0e-8f;
 
 /** An effect's tail: restarts while its wet output is above silence or its mix is rising, and
     counts down otherwise. */
@@ -29,6 +36,29 @@ inline void push (Ring& r, float x) noexcept
     r.buf[r.write] = x;
     r.write = (r.write + 1) & r.mask;
 }
+
+/** True when every value is below `level` in magnitude (a NaN is not). Stops at the first block
+    that holds a louder one, so a tail still sounding costs little to look at. */
+inline bool allBelow (const float* x, size_t n, float level) noexcept
+{
+    constexpr size_t chunk = 1024;
+    for (size_t start = 0; start < n; start += chunk)
+    {
+        bool below = true;
+        for (size_t i = start, end = std::min (n, start + chunk); i < end; ++i)
+            below &= std::abs (x[i]) < level;
+        if (! below)
+            return false;
+    }
+    return true;
+}
+
+inline bool allBelow (const Ring& r, float level) noexcept { return allBelow (r.buf.data(), r.buf.size(), level); }
+
+inline void clear (Ring& r) noexcept { std::fill (r.buf.begin(), r.buf.end(), 0.0f); }
+
+/** Moves the write position over `n` samples of silence written into a ring that holds only zeros. */
+inline void skip (Ring& r, int n) noexcept { r.write = (r.write + (uint32_t) n) & r.mask; }
 
 /** Reads `distance` samples behind the write position. Positions are formed in float, as the
     line lengths are. */

@@ -39,6 +39,33 @@ void Limiter::clearTrimWhenDrained() noexcept
     trimClearIn = lookAhead;
 }
 
+bool Limiter::quieterThan (float level) const noexcept
+{
+    const auto below = [level] (float x) { return std::abs (x) < level; };
+    // With nothing held, the gain heads for 1 at the release rate, until a step rounds to nothing.
+    const bool gainRests = gain + (1.0f - gain) * releaseCoef == gain;
+    return gainRests && below (heldPeak) && below (trimOffset) && reductionDc.quieterThan (level)
+           && std::all_of (std::begin (bufL), std::end (bufL), below) && std::all_of (std::begin (bufR), std::end (bufR), below);
+}
+
+void Limiter::clear() noexcept
+{
+    std::fill (std::begin (bufL), std::end (bufL), 0.0f);
+    std::fill (std::begin (bufR), std::end (bufR), 0.0f);
+    heldPeak = 0.0f;
+    holdCount = lookAhead; // a peak of zero meets a held peak of zero and renews the hold
+    trimOffset = 0.0f;
+    reductionDc.reset();
+}
+
+void Limiter::skip (int n) noexcept
+{
+    index = (index + n) & (lookAhead - 1);
+    holdCount = lookAhead;
+    if (trimClearIn > 0 && (trimClearIn -= std::min (n, trimClearIn)) == 0)
+        clearTrim();
+}
+
 void Limiter::process (float* L, float* R, int n) noexcept
 {
     // Pieces end where the look-ahead index wraps, wherever the caller's blocks end: the trim

@@ -47,6 +47,18 @@ struct Limiter
     /** Works on L and R in place: each output sample is the input of 64 samples earlier, limited. */
     void process (float* L, float* R, int n) noexcept;
 
+    /** True when the look-ahead, the held peak and the trim hold less than `level` and the gain
+        has come to rest (silence would move it no further). */
+    bool quieterThan (float level) const noexcept;
+
+    /** Sets the look-ahead, the held peak and the trim to what silence leaves them at; the gain
+        and the index stay. */
+    void clear() noexcept;
+
+    /** What process() does to a cleared limiter fed silence: the index and the trim's clearing move
+        on; the output is zero. */
+    void skip (int n) noexcept;
+
 private:
     void clearTrim() noexcept;
     void processPiece (float* L, float* R, int n) noexcept; // up to where the index wraps

@@ -25,6 +25,42 @@ void Reverb::reset() noexcept
         std::fill (r->buf.begin(), r->buf.end(), 0.0f);
         r->write = 0;
     }
+    empty = std::all_of (std::begin (damp), std::end (damp), [] (float d) { return d == 0.0f; }); // the damping runs on
+}
+
+bool Reverb::running() const noexcept { return mix.highest() > mixOn || tail > 0; }
+
+bool Reverb::quieterThan (float level) const noexcept
+{
+    for (int k = 0; k < numLines; ++k)
+        if (! allBelow (line[k], level) || ! (std::abs (damp[k]) < level))
+            return false;
+    return allBelow (predelay, level);
+}
+
+void Reverb::clear() noexcept
+{
+    for (int k = 0; k < numLines; ++k)
+    {
+        fx::clear (line[k]);
+        damp[k] = 0.0f;
+    }
+    fx::clear (predelay);
+    empty = true;
+}
+
+void Reverb::skip (int n) noexcept
+{
+    const bool mixUp = mix.highest() > mixOn;
+    mix.done += n;
+    // As the delay: process() works while the mix is up or the tail lasts.
+    const int worked = mixUp ? n : std::clamp (tail, 0, n);
+    if (worked == 0)
+        return;
+    for (auto& r : line)
+        fx::skip (r, worked);
+    fx::skip (predelay, worked);
+    tail = mixUp ? tailLength() : tail - worked;
 }
 
 void Reverb::set (const Params& p, dsp::Ramp chunkMix) noexcept
@@ -46,8 +82,10 @@ void Reverb::process (float* L, float* R, int n) noexcept
     const float preTime = 0.012f * sampleRate;
     const float fb = feedback;
     const float dc = dampCoef;
-    const int tailReset = (int) sampleRate * 2;
+    const int tailReset = tailLength();
 
+    if (mixUp || tail > 0)
+        empty = false;
     for (int i = 0; i < n; ++i)
     {
         if (! mixUp && tail <= 0)

@@ -18,6 +18,7 @@ struct Reverb
     float damp[numLines] = {}; // state of each line's damping low-pass
     int tail = 0;              // samples the reverb keeps running after it has fallen silent
     float sampleRate = 48000.0f;
+    bool empty = true;         // lines, predelay and damping hold only zeros: nothing since prepare or clear
 
     /** Sizes the lines for the rate and clears them. Allocates: not for the audio thread. */
     void prepare (float sampleRate);
@@ -32,7 +33,21 @@ struct Reverb
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
 
+    /** True while the mix set last is up or the tail runs: process() would work. */
+    bool running() const noexcept;
+
+    /** True when everything the lines, predelay and damping hold is below `level`. */
+    bool quieterThan (float level) const noexcept;
+
+    /** Sets lines, predelay and damping to zero; the write positions and the tail run on. */
+    void clear() noexcept;
+
+    /** What process() does to an empty reverb fed silence: the write positions and the tail move on. */
+    void skip (int n) noexcept;
+
 private:
+    int tailLength() const noexcept { return (int) sampleRate * 2; }
+
     dsp::Ramp mix;
     float length[numLines] = {}; // samples
     float feedback = 0.0f;

@@ -41,6 +41,18 @@ float TapeStage::process (float x) noexcept
     return y + (headLoss.state - y) * 0.15f;
 }
 
+bool TapeStage::quieterThan (float level) const noexcept
+{
+    return std::abs (emphasis.state) < level && std::abs (deEmphasis.state) < level && std::abs (headLoss.state) < level;
+}
+
+void TapeStage::clear() noexcept { emphasis.state = deEmphasis.state = headLoss.state = 0.0f; }
+
+bool TapeStage::isClear() const noexcept
+{
+    return emphasis.state == 0.0f && deEmphasis.state == 0.0f && headLoss.state == 0.0f;
+}
+
 float TapeDelay::delaySamples (int dlTid, double bpm, float rate) noexcept
 {
     return (float) (60.0 * delayBeats (dlTid) / bpm * (double) rate);
@@ -80,6 +92,45 @@ void TapeDelay::reset() noexcept
         f.clear();
     for (auto& f : lowCut)
         f.clear();
+    empty = tape[0].isClear() && tape[1].isClear(); // the tape runs on
+}
+
+bool TapeDelay::running() const noexcept { return mix.highest() > mixOn || tail > 0; }
+
+bool TapeDelay::quieterThan (float level) const noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        if (! allBelow (ring[c], level) || ! tape[c].quieterThan (level)
+            || ! (std::abs (tone[c].ic1eq) < level && std::abs (tone[c].ic2eq) < level)
+            || ! (std::abs (lowCut[c].ic1eq) < level && std::abs (lowCut[c].ic2eq) < level))
+            return false;
+    return true;
+}
+
+void TapeDelay::clear() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        fx::clear (ring[c]);
+        tone[c].clear();
+        lowCut[c].clear();
+        tape[c].clear();
+    }
+    empty = true;
+}
+
+void TapeDelay::skip (int n) noexcept
+{
+    const bool mixUp = mix.highest() > mixOn;
+    mix.done += n;
+    // process() works sample by sample while the mix is up or the tail lasts, each sample
+    // renewing the tail (mix up) or counting it down.
+    const int worked = mixUp ? n : std::clamp (tail, 0, n);
+    if (worked == 0)
+        return;
+    for (auto& r : ring)
+        fx::skip (r, worked);
+    tail = mixUp ? tailReset : tail - worked;
 }
 
 void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept
@@ -104,6 +155,8 @@ void TapeDelay::process (float* L, float* R, int n) noexcept
     mix.done += n;
     const bool mixUp = ramp.highest() > mixOn;
 
+    if (mixUp || tail > 0)
+        empty = false;
     for (int i = 0; i < n; ++i)
     {
         if (! mixUp && tail <= 0)

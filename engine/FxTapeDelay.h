@@ -26,6 +26,10 @@ struct TapeStage
     void prepare (float sampleRate) noexcept;
 
     float process (float x) noexcept;
+
+    bool quieterThan (float level) const noexcept;
+    bool isClear() const noexcept;
+    void clear() noexcept;
 };
 
 /** Tempo-synced stereo delay with a tone low-pass, a 120 Hz low cut and the tape stage in its
@@ -40,6 +44,7 @@ struct TapeDelay
     TapeStage tape[2];
     int tail = 0; // samples the delay keeps running after it has fallen silent
     float sampleRate = 48000.0f;
+    bool empty = true; // lines, filters and tape hold only zeros: nothing since prepare or clear
 
     /** Sizes the lines for the rate (3 s longest delay with room to spare), clears lines and
         filters and sets the tape coefficients. Allocates: not for the audio thread. */
@@ -55,6 +60,18 @@ struct TapeDelay
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
+
+    /** True while the mix set last is up or the tail runs: process() would work. */
+    bool running() const noexcept;
+
+    /** True when everything the lines, filters and tape hold is below `level`. */
+    bool quieterThan (float level) const noexcept;
+
+    /** Sets lines, filters and tape to zero; the write positions and the tail run on. */
+    void clear() noexcept;
+
+    /** What process() does to an empty delay fed silence: the write positions and the tail move on. */
+    void skip (int n) noexcept;
 
     /** The delay time in samples for a "dl_tid" choice at a tempo. */
     static float delaySamples (int dlTid, double bpm, float sampleRate) noexcept;

@@ -99,12 +99,19 @@ void Synth::updateStepSequencer (const Params& p, double bpm, double step, int n
     if (glide > 0.001f)
     {
         const float t = (float) beats * glide * 60.0f / (float) bpm + 0.002f;
-        c = 1.0f - std::exp (-(float) n / (t * sampleRate));
+        const float exponent = -(float) n / (t * sampleRate);
+        if (! (exponent == glideExponent)) // most segments are a cell long at one tempo: the same again
+        {
+            glideExponent = exponent;
+            glideCoefficient = 1.0f - std::exp (exponent);
+        }
+        c = glideCoefficient;
     }
     stepSmooth += (target - stepSmooth) * c;
 
-    stepValue.store (stepSmooth);
-    stepIndex.store (idx);
+    // For the editor alone, which orders nothing by them: a plain store, not a fence per segment.
+    stepValue.store (stepSmooth, std::memory_order_relaxed);
+    stepIndex.store (idx, std::memory_order_relaxed);
     sources[modSrc::steps] = stepSmooth;
 }
 

@@ -80,6 +80,10 @@ void Synth::prepare (double hostRate, int maxChunk)
     voiceSegments.assign (segments, ControlSegment {});
     clock = 0;
     segment = {};
+    resting = false;
+    quietSince = 0;
+    nextRestTry = 0;
+    restedSamples = 0;
 
     const float r = oversampledRate;
     for (auto& v : voices)
@@ -192,18 +196,24 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
 }
 
-namespace
-{
-/** True when two sets of sums give the effects the same mixes. */
-bool sameEffectMixes (const float* a, const float* b) noexcept
-{
-    return a[modDst::chorus] == b[modDst::chorus] && a[modDst::delay] == b[modDst::delay] && a[modDst::reverb] == b[modDst::reverb];
-}
-} // namespace
-
 float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
                            int& voicesRendered) noexcept
 {
+    Voice* sounding[numVoices];
+    int count = 0;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        // A voice whose envelope ended inside a cell renders on to the cell's end, as it would
+        // had the call not ended there.
+        Voice& v = voices[i];
+        if (v.amp.state != envState::idle || (v.note >= 0 && frame->cellInProgress (v, i)))
+            sounding[count++] = &v;
+    }
+    voicesRendered = count;
+    if (count == 0 && resting && restAllowed && restSlice (p, bpm, out, start, n, segments))
+        return 0.0f;
+    resting = false;
+
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
@@ -219,20 +229,8 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
     }
 
     const int upSamples = (int) up.getNumSamples();
-    float* upL = up.getChannelPointer (0);
-    float* upR = up.getChannelPointer (1);
-    Voice* sounding[numVoices];
-    int count = 0;
-    for (int i = 0; i < numVoices; ++i)
-    {
-        // A voice whose envelope ended inside a cell renders on to the cell's end, as it would
-        // had the call not ended there.
-        Voice& v = voices[i];
-        if (v.amp.state != envState::idle || (v.note >= 0 && frame->cellInProgress (v, i)))
-            sounding[count++] = &v;
-    }
-    renderVoices (p, sounding, count, *bank, ControlTimeline { voiceSegments.data(), segments }, bpm, upL, upR, upSamples);
-    voicesRendered = count;
+    renderVoices (p, sounding, count, *bank, ControlTimeline { voiceSegments.data(), segments }, bpm,
+                  up.getChannelPointer (0), up.getChannelPointer (1), upSamples);
 
     oversampler->processSamplesDown (hostBlock);
     dcBlocker.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
@@ -243,22 +241,14 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
     const float* inR = workBuffer.getReadPointer (1);
     float* outL = out.getWritePointer (0, start);
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
-    const auto holds = [] (const GlobalSegment& g) { return sameEffectMixes (g.sumsFrom, g.sums); };
     float peak = 0.0f;
-    for (int i = 0; i < segments;)
+    forEachMixRun (segments, n, [&] (const MixSums& sums, int from, int to)
     {
-        const auto& g = sliceSegments[(size_t) i];
-        int next = i + 1;
-        if (holds (g))
-            while (next < segments && holds (sliceSegments[(size_t) next]) && sameEffectMixes (sliceSegments[(size_t) next].sums, g.sums))
-                ++next;
-        const int from = i == 0 ? 0 : (int) (g.begin - clock);
-        const int to = next < segments ? (int) (sliceSegments[(size_t) next].begin - clock) : n;
-        const MixSums sums { g.sumsFrom, g.sums, (int) (clock + from - g.begin), (int) (g.end - g.begin) };
         peak = std::max (peak, fx.process (p, sums, bpm, inL + from, inR + from, outL + from,
                                            outR != nullptr ? outR + from : nullptr, to - from));
-        i = next;
-    }
+    });
+
+    watchForRest (count, n);
     return peak;
 }
 } // namespace vn

@@ -29,6 +29,10 @@
 //     delay (engine/FxTapeDelay.*), reverb (engine/FxReverb.*), width, master gain and the
 //     look-ahead limiter (engine/FxLimiter.*), written straight into the host buffer (a mono
 //     host gets the left channel at 0.7 in step 1's file).
+//  6. At rest (engine/SynthRest.cpp): once no voice sounds and the effects' input and what the
+//     chain holds have decayed below -160 dBFS, slices skip steps 3's oversampling to 5 and are
+//     written as zeros, while the grid and what silence still moves in the effects run on, until
+//     a voice sounds or a stopped effect that holds a sound would run again.
 //
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h. Every choice
 // parameter's list (its enum, choice texts and count) is one header in engine/choices/; switches
@@ -129,6 +133,10 @@ struct Synth
     FxChain fx;
     std::unique_ptr<VoiceFrame> frame; // the voices' working space, built by prepare
 
+    bool restAllowed = true;    // false renders every slice in full, as a reference for the rest
+    uint64_t restedSamples = 0; // samples written at rest since prepare
+    bool atRest() const noexcept { return resting; }
+
     /** Sets the engine up for a host rate and chunk size (prepareToPlay; allocates). */
     void prepare (double hostRate, int maxChunk);
 
@@ -188,6 +196,36 @@ private:
     int64_t segmentEnd (const Params& p, const Transport& t, int64_t at, double step) const noexcept;
     void updateStepSequencer (const Params& p, double bpm, double step, int n, float* sources) noexcept;
     void updateGlobalLfos (const Params& p, double ppq, double beatsPerSample, int n, float* sources) noexcept;
+
+    float glideExponent = 0.0f, glideCoefficient = 0.0f; // the step glide's last coefficient (1 - exp 0 = 0)
+
+    bool resting = false;
+    int64_t quietSince = 0;  // the end of the last slice in which a voice sounded or the effects' input reached the rest level
+    int64_t nextRestTry = 0; // the clock before which no new look at the chain is taken
+    bool restSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments) noexcept;
+    void watchForRest (int voicesRendered, int n) noexcept;
+
+    /** Calls fn (sums, from, to) for each run of the slice's `segments` whose effect mixes go as one
+        (they hold the same, or one ramps): samples from .. to - 1 of the slice's n. */
+    template <typename Fn>
+    void forEachMixRun (int segments, int n, Fn&& fn) const noexcept
+    {
+        const auto same = [] (const float* a, const float* b)
+        { return a[modDst::chorus] == b[modDst::chorus] && a[modDst::delay] == b[modDst::delay] && a[modDst::reverb] == b[modDst::reverb]; };
+        const auto holds = [&] (const GlobalSegment& g) { return same (g.sumsFrom, g.sums); };
+        for (int i = 0; i < segments;)
+        {
+            const auto& g = sliceSegments[(size_t) i];
+            int next = i + 1;
+            if (holds (g))
+                while (next < segments && holds (sliceSegments[(size_t) next]) && same (sliceSegments[(size_t) next].sums, g.sums))
+                    ++next;
+            const int from = i == 0 ? 0 : (int) (g.begin - clock);
+            const int to = next < segments ? (int) (sliceSegments[(size_t) next].begin - clock) : n;
+            fn (MixSums { g.sumsFrom, g.sums, (int) (clock + from - g.begin), (int) (g.end - g.begin) }, from, to);
+            i = next;
+        }
+    }
 };
 
 /** True for the sources the block engine supplies (LFOs only while they do not restart per note). */

@@ -282,3 +282,33 @@ TEST (Realtime, ParametersAtTheirLimitsStayFiniteAndOffTheHeap)
             EXPECT_EQ (counting ? rig.heapUse : 0, 0) << rate << " Hz, setting " << setting;
         }
 }
+
+namespace
+{
+// Coming to rest scans and clears the effect lines, and leaving it is a note: neither on the heap.
+TEST (Realtime, RestAndWakingFromItStayOffTheHeap)
+{
+    RealtimeRig rig (48000.0);
+    rig.set ("ch_mix", 0.3f);
+    rig.set ("dl_mix", 0.3f);
+    rig.set ("dl_aterk", 0.1f);
+    rig.set ("rv_mix", 0.3f);
+    rig.set ("rv_storlek", 0.2f);
+    rig.block (512, chordOn (48, 0));
+    juce::MidiBuffer release;
+    for (int k = 0; k < 16; ++k)
+        release.addEvent (Msg::noteOff (1, 48 + 3 * k), k);
+    rig.block (512, release);
+    const juce::MidiBuffer none;
+    for (int i = 0; i < 1200 && ! rig.proc.synth.atRest(); ++i)
+        rig.block (512, none);
+    ASSERT_TRUE (rig.proc.synth.atRest());
+    rig.block (333, none);
+    rig.block (512, chordOn (50, 3));
+    rig.block (512, none);
+
+    EXPECT_FALSE (rig.proc.synth.atRest());
+    EXPECT_EQ (counting ? rig.heapUse : 0, 0);
+    EXPECT_TRUE (rig.finite);
+}
+} // namespace
