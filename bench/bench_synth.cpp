@@ -289,5 +289,5 @@ void runSilence (benchmark::State& state, const std::map<std::string, float>& pa
 static void BM_SynthSilentBlockProgram0 (benchmark::State& state) { runSilence (state, {}, 0); }
 BENCHMARK (BM_SynthSilentBlockProgram0)->ArgName ("rest")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
 
-static void BM_SynthSilentBlockWorstCase (benchmark::State& state) { runSilence (state, worstCase(), 0); }
+static void BM_SynthSilentBlockWorstCase (benchmark::State& state) { runSilence (state, bench::worstCase(), 0); }
 BENCHMARK (BM_SynthSilentBlockWorstCase)->ArgName ("rest")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
