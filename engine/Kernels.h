@@ -16,6 +16,11 @@ namespace vn::filterLanes
 struct Kernels;
 }
 
+namespace vn::driveSteps
+{
+struct Setting;
+}
+
 namespace vn::kernels
 {
 enum class Isa
@@ -43,6 +48,9 @@ struct Table
 
     /** The voice filters across voices, per filter type (FilterLaneBlock.h). */
     const filterLanes::Kernels* filterLanes;
+
+    /** The drive's shape over n samples of both channels in place (DriveSteps.h). */
+    void (*drive) (const driveSteps::Setting& s, float* left, float* right, int n) noexcept;
 };
 
 /** True when this library holds the build and the processor (and the system) runs it. */
