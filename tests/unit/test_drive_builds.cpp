@@ -18,6 +18,9 @@ namespace
 using vn::DriveShape;
 using vn::driveSteps::Setting;
 
+// Each shape's gain and steps at the lowest amount that drives, low, middle and full amounts.
+constexpr float amounts[] = { 0.0002f, 0.013f, 1.0f / 3.0f, 0.5f, 0.77f, 1.0f };
+
 /** The shape over one float, the arithmetic every lane must reproduce. */
 float onOneFloat (const Setting& s, float y)
 {
@@ -53,10 +56,10 @@ std::vector<float> crushHalfways (const vn::driveSteps::Crush& c)
     return found;
 }
 
-/** Inputs for one setting: the edges every shape has, a sweep through the folds and the clip,
+/** Inputs for one amount: the edges every shape has, a sweep through the folds and the clip,
     values around each reflection point of the fold, the crush's halfway cases, and noise of
     every magnitude. */
-std::vector<float> inputsFor (const Setting& s)
+std::vector<float> inputsAt (float amount)
 {
     std::vector<float> in = { 0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1.0e-40f, -1.0e-40f, FLT_MIN, -FLT_MIN,
                               1.0f, -1.0f, std::nextafter (1.0f, 0.0f), std::nextafter (1.0f, 2.0f),
@@ -67,10 +70,10 @@ std::vector<float> inputsFor (const Setting& s)
     for (const float k : { 1.0f, 3.0f, 5.0f, 7.0f, 9.0f, 11.0f }) // the fold's corners at z = +-k
         for (const float sign : { 1.0f, -1.0f })
         {
-            const float y = sign * k / s.fold.g;
+            const float y = sign * k / vn::driveSteps::settingAt (DriveShape::fold, amount).fold.g;
             in.insert (in.end(), { std::nextafter (y, 0.0f), y, std::nextafter (y, 2.0f * y) });
         }
-    const auto halfways = crushHalfways (s.crush);
+    const auto halfways = crushHalfways (vn::driveSteps::settingAt (DriveShape::crush, amount).crush);
     in.insert (in.end(), halfways.begin(), halfways.end());
 
     std::mt19937 rng (1234);
@@ -81,30 +84,14 @@ std::vector<float> inputsFor (const Setting& s)
     return in;
 }
 
-/** A setting with every shape's constants, at an amount. */
-Setting at (DriveShape shape, float amount)
-{
-    Setting s;
-    for (const DriveShape each : { DriveShape::tube, DriveShape::fold, DriveShape::crush, DriveShape::rectify })
-    {
-        const Setting one = vn::driveSteps::settingAt (each, amount);
-        s.tube = each == DriveShape::tube ? one.tube : s.tube;
-        s.fold = each == DriveShape::fold ? one.fold : s.fold;
-        s.crush = each == DriveShape::crush ? one.crush : s.crush;
-        s.rectify = each == DriveShape::rectify ? one.rectify : s.rectify;
-    }
-    s.shape = shape;
-    return s;
-}
-
 TEST (DriveBuilds, EveryShapeGivesItsOwnBitsInEveryBuild)
 {
     const auto builds = buildsThisProcessorRuns();
     for (const DriveShape shape : { DriveShape::tube, DriveShape::fold, DriveShape::crush, DriveShape::rectify })
-        for (const float amount : { 0.0002f, 0.013f, 1.0f / 3.0f, 0.5f, 0.77f, 1.0f })
+        for (const float amount : amounts)
         {
-            const Setting s = at (shape, amount);
-            const auto in = inputsFor (s);
+            const Setting s = vn::driveSteps::settingAt (shape, amount);
+            const auto in = inputsAt (amount);
             std::vector<float> expected (in.size());
             for (size_t i = 0; i < in.size(); ++i)
                 expected[i] = onOneFloat (s, in[i]);
@@ -132,7 +119,7 @@ TEST (DriveBuilds, TheCrushMeetsHalfwayCasesAtEveryAmount)
 {
     // The table above is only as strong as its inputs: every crush setting must see values that
     // lie exactly between two steps, rounded away from zero on both sides of zero.
-    for (const float amount : { 0.0002f, 0.013f, 1.0f / 3.0f, 0.5f, 0.77f, 1.0f })
+    for (const float amount : amounts)
     {
         const auto c = vn::driveSteps::settingAt (DriveShape::crush, amount).crush;
         int up = 0, down = 0;
