@@ -43,6 +43,19 @@ template <typename T>
     return v;
 }
 
+/** |x| with v's sign, as std::copysign (x, v) for x >= 0. */
+template <typename T>
+[[gnu::always_inline]] inline T withSignOf (T v, float x) noexcept
+{
+    Int<T> bits, xBits;
+    std::memcpy (&bits, &v, sizeof (v));
+    const T xs = lanes::splat<T> (x);
+    std::memcpy (&xBits, &xs, sizeof (xs));
+    bits = (bits & (int32_t) 0x80000000) | xBits;
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
+}
+
 /** v truncated towards zero (exact for |v| below 2^23, the only values it is given). */
 template <typename T>
 [[gnu::always_inline]] inline T truncated (T v) noexcept
@@ -86,7 +99,11 @@ struct Fold
     {
         T z = y * g;
         for (int k = 0; k < 4; ++k) // an in-range value passes every step unchanged
-            z = z > 1.0f ? 2.0f - z : (z < -1.0f ? -2.0f - z : z);
+        {
+            // Above 1, 2 - z; below -1, -2 - z: the edge carries z's sign.
+            const T edge = withSignOf (z, 2.0f);
+            z = magnitude (z) > 1.0f ? edge - z : z;
+        }
         return z * 0.8f;
     }
 };
