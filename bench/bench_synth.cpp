@@ -2,6 +2,7 @@
 
 #include "engine/OscBlock.h"
 #include "engine/Kernels.h"
+#include "engine/SilentUpBlock.h"
 #include "bench/BenchPatches.h"
 #include "tests/unit/test_voice_render_reference.h"
 
@@ -291,3 +292,35 @@ BENCHMARK (BM_SynthSilentBlockProgram0)->ArgName ("rest")->Arg (1)->Arg (0)->Uni
 
 static void BM_SynthSilentBlockWorstCase (benchmark::State& state) { runSilence (state, bench::worstCase(), 0); }
 BENCHMARK (BM_SynthSilentBlockWorstCase)->ArgName ("rest")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+
+// The oversampler around the voices of one 64-sample slice at 48 kHz: the voices' block at 96 kHz
+// and the down pass, with the up pass over the slice's silence (0, as before) or without it (1,
+// engine/SilentUpBlock.h). The voices' work between is left out.
+static void BM_OversamplerSlice (benchmark::State& state)
+{
+    constexpr int slice = 64;
+    juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler.initProcessing ((size_t) slice);
+    juce::AudioBuffer<float> work (2, slice);
+    juce::dsp::AudioBlock<float> host (work.getArrayOfWritePointers(), 2, (size_t) slice);
+    const bool skipUpPass = state.range (0) == 1;
+    for (auto _ : state)
+    {
+        float* channels[2];
+        juce::dsp::AudioBlock<float> up;
+        if (skipUpPass)
+            up = vn::silentUpBlock (oversampler, slice, channels);
+        else
+        {
+            work.clear();
+            up = oversampler.processSamplesUp (host);
+            up.clear();
+        }
+        up.getChannelPointer (0)[0] += 1.0f; // an impulse per slice keeps the down pass busy
+        oversampler.processSamplesDown (host);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * slice);
+}
+BENCHMARK (BM_OversamplerSlice)->Arg (0)->Arg (1);

@@ -1,4 +1,8 @@
-#include "Filter.h"
+// The drive's portable build and its entry: the shape's constants are set up here, once per
+// block, and every build's loop runs them (Kernels.h).
+#include "engine/DriveLoops.h"
+#include "engine/KernelBuilds.h"
+#include "engine/Kernels.h"
 
 #include <cmath>
 
@@ -6,66 +10,42 @@ namespace vn
 {
 namespace
 {
-/** Nearest integer, halfway cases away from zero; exact for |v| below 2^23 and branch-free
-    (the fraction v - trunc(v) is exact, so the half test is too). */
-inline float roundHalfAway (float v) noexcept
+struct Build
 {
-    const auto t = (float) (int32_t) v;
-    const float frac = v - t;
-    return t + (frac >= 0.5f ? 1.0f : 0.0f) - (frac <= -0.5f ? 1.0f : 0.0f);
+};
+// SSE2 on every x86-64 processor; elsewhere the compiler splits it into what the target has.
+typedef float V4 __attribute__ ((vector_size (16)));
+} // namespace
+
+driveSteps::Setting driveSteps::settingAt (DriveShape shape, float a) noexcept
+{
+    Setting s;
+    s.shape = shape;
+    switch (shape)
+    {
+        case DriveShape::tube:
+        {
+            const float g = 9.0f * a + 1.0f;
+            s.tube = { g, 0.15f * a, std::sqrt (g) };
+            break;
+        }
+        case DriveShape::fold: s.fold = { 6.0f * a + 1.0f }; break;
+        case DriveShape::crush: s.crush = { 2.0f * a + 1.0f, std::exp2 (12.0f - 9.0f * a) }; break;
+        case DriveShape::rectify: s.rectify = { a }; break;
+        case DriveShape::off: break;
+    }
+    return s;
 }
 
-// Each shape runs over one channel; the shape's constants are set up once per block.
-template <typename Shape>
-void apply (float* left, float* right, int n, Shape shape) noexcept
+void kernels::portable::drive (const driveSteps::Setting& s, float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        left[i] = shape (left[i]);
-    for (int i = 0; i < n; ++i)
-        right[i] = shape (right[i]);
+    driveSteps::loops::run<Build, V4> (s, left, right, n);
 }
-} // namespace
 
 void processDrive (DriveShape shape, float amount, float* left, float* right, int n) noexcept
 {
-    if (! (amount > 0.0001f) || n <= 0)
+    if (! (amount > 0.0001f) || n <= 0 || shape == DriveShape::off)
         return;
-    const float a = std::fmin (amount, 1.0f);
-
-    switch (shape)
-    {
-        case DriveShape::tube: // asymmetric soft clip, level kept roughly constant over the amount
-        {
-            const float g = 9.0f * a + 1.0f;
-            const float bias = 0.15f * a;
-            const float root = std::sqrt (g);
-            apply (left, right, n, [=] (float y) { return saturate (y * g + bias) / root * 1.3f; });
-            break;
-        }
-        case DriveShape::fold: // up to four reflections at +-1
-        {
-            const float g = 6.0f * a + 1.0f;
-            apply (left, right, n, [=] (float y)
-            {
-                float z = y * g;
-                for (int k = 0; k < 4; ++k) // an in-range value passes every step unchanged
-                    z = z > 1.0f ? 2.0f - z : (z < -1.0f ? -2.0f - z : z);
-                return z * 0.8f;
-            });
-            break;
-        }
-        case DriveShape::crush: // saturate, then quantise to steps of 1 / N
-        {
-            const float g = 2.0f * a + 1.0f;
-            const float steps = std::exp2 (12.0f - 9.0f * a);
-            apply (left, right, n, [=] (float y) { return roundHalfAway (saturate (y * g) * steps) / steps; });
-            break;
-        }
-        case DriveShape::rectify: // blend towards 2|y| - 0.5
-            apply (left, right, n, [=] (float y) { return y + (2.0f * std::fabs (y) - 0.5f - y) * a; });
-            break;
-        case DriveShape::off:
-            break;
-    }
+    kernels::active().drive (driveSteps::settingAt (shape, std::fmin (amount, 1.0f)), left, right, n);
 }
 } // namespace vn

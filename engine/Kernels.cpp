@@ -12,10 +12,12 @@ namespace
 {
     constexpr Table tables[] = {
         { Isa::portable, &portable::chamber, &portable::blendFrames, &portable::hubWave, &portable::filterLanes,
-          &portable::noiseVoices },
+          &portable::noiseVoices, &portable::drive },
 #if defined(__x86_64__) || defined(__i386__)
-        { Isa::avx2, &avx2::chamber, &avx2::blendFrames, &avx2::hubWave, &avx2::filterLanes, &avx2::noiseVoices },
-        { Isa::avx512, &avx512::chamber, &avx512::blendFrames, &avx512::hubWave, &avx2::filterLanes, &avx2::noiseVoices },
+        { Isa::avx2, &avx2::chamber, &avx2::blendFrames, &avx2::hubWave, &avx2::filterLanes, &avx2::noiseVoices,
+          &avx2::drive },
+        { Isa::avx512, &avx512::chamber, &avx512::blendFrames, &avx512::hubWave, &avx2::filterLanes, &avx2::noiseVoices,
+          &avx512::drive },
 #endif
     };
     constexpr int numTables = (int) (sizeof (tables) / sizeof (tables[0]));

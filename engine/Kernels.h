@@ -17,6 +17,11 @@ namespace vn::filterLanes
 struct Kernels;
 }
 
+namespace vn::driveSteps
+{
+struct Setting;
+}
+
 namespace vn::kernels
 {
 enum class Isa
@@ -47,6 +52,9 @@ struct Table
 
     /** osc::noiseVoices. */
     void (*noiseVoices) (const osc::NoiseVoice* voices, int count, int len) noexcept;
+
+    /** The drive's shape over n samples of both channels in place (DriveSteps.h). */
+    void (*drive) (const driveSteps::Setting& s, float* left, float* right, int n) noexcept;
 };
 
 /** True when this library holds the build and the processor (and the system) runs it. */

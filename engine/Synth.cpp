@@ -3,6 +3,7 @@
 #include "engine/DspMath.h"
 #include "engine/Modulation.h"
 #include "engine/Rng.h"
+#include "engine/SilentUpBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,11 +215,9 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
         return 0.0f;
     resting = false;
 
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), n);
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
-    auto up = oversampler->processSamplesUp (hostBlock);
-    up.clear();
+    float* upChannels[2];
+    const auto up = silentUpBlock (*oversampler, n, upChannels);
 
     // The slice's segments at the voices' rate (two samples per host sample).
     for (int i = 0; i < segments; ++i)
