@@ -14,15 +14,19 @@
 //     engine/GlobalControl.cpp): at each cell, and where a sequencer step begins inside one, the
 //     global sources (macros, wheel, pressure, step sequencer, global LFOs) are worked out, so
 //     global modulation moves at the same samples whatever the host block or the MIDI events cut.
-//     Per slice: 2x oversampling up (juce::dsp::Oversampling), then the voices.
+//     Per slice the voices render at twice the rate into the oversampler's buffer
+//     (juce::dsp::Oversampling; engine/SilentUpBlock.h hands it over cleared without filtering
+//     the silence it would hold).
 //  4. Synth::renderVoices (engine/VoiceRender.cpp, frame in engine/VoiceFrame.h) renders every
 //     sounding voice at the oversampled rate, in control cells of 32 samples on the same grid,
 //     stage by stage: modulation and matrix (engine/Modulation.*, numbering in engine/ModRouting.h), hub,
-//     chambers and noise (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
+//     chambers (engine/OscBlock.*, warp in engine/PhaseWarp.h, tables in
 //     engine/TableBank.*) per voice; then both filters of all voices side by side in vector lanes
 //     (engine/FilterLanes.*; each type's arithmetic once in engine/FilterSteps.h, for one voice
-//     and for the lanes alike; the comb per voice in engine/Filter.*); then drive
-//     (engine/Drive.cpp), amplitude envelope (engine/OscAmpEnvelope.*), level and pan per voice.
+//     and for the lanes alike; the comb per voice in engine/Filter.*; each build says which types
+//     pay in lanes); then drive (engine/Drive.cpp, shapes in engine/DriveSteps.h), amplitude
+//     envelope (engine/OscAmpEnvelope.*), level and pan per voice. The noise runs across voices in
+//     lanes too (engine/NoiseStep.h, engine/NoiseLanes.cpp).
 //     The loops built once per instruction set are called through one table (engine/Kernels.h).
 //  5. Back in Synth::processSlice: oversampling down, the DC blocker (engine/DcBlocker.h), then
 //     FxChain::process (engine/Effects.*) at the host rate, its mixes ramping through each control segment: chorus (engine/FxChorus.*), tape
