@@ -18,7 +18,8 @@
 //   speed              (default) real-time factor, seconds of audio per CPU second, of the
 //                      16-note chord held, after 40 blocks past the attack; S CPU seconds a round
 //   silent             µs of CPU per block with no voice sounding: the chord is played and
-//                      released and the output has stayed below -120 dBFS for 2 s
+//                      released, the output has stayed below -120 dBFS for 2 s and then at
+//                      exact zero for 2 s (or two minutes have passed)
 //   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s and
 //                      released 0.4 s later, 10 s of audio a round after the first second
 //   startup            wall ms of the first instance's instantiate + activate + first run in
@@ -196,23 +197,30 @@ int measureSpeed (Case& c, const Options& o)
 
 int measureSilent (Case& c, const Options& o)
 {
-    constexpr float quiet = 1.0e-6f; // -120 dBFS
-    const int quietBlocksNeeded = (int) std::ceil (2.0 / blockSeconds);
+    // What an instance costs on a track that has stopped playing: once its output has stayed
+    // below -120 dBFS for 2 s, and then (within two minutes) at exact zero for 2 s, which an
+    // engine that stops working once its tails have died only reaches after them.
+    const int heldBlocksNeeded = (int) std::ceil (2.0 / blockSeconds);
     const int maxBlocks = (int) std::ceil (120.0 / blockSeconds);
     c.strike();
     for (int i = 0; i < (int) (1.0 / blockSeconds); ++i)
         c.timedBlock();
     c.release();
-    int blocks = 0, quietBlocks = 0;
-    for (; blocks < maxBlocks && quietBlocks < quietBlocksNeeded; ++blocks)
+    const auto waitFor = [&] (float level, const char* what)
     {
-        c.timedBlock();
-        quietBlocks = c.peak() < quiet ? quietBlocks + 1 : 0;
-    }
-    if (quietBlocks < quietBlocksNeeded)
-        std::printf ("# the output did not stay below -120 dBFS within %.0f s of the release\n", maxBlocks * blockSeconds);
-    else
-        std::printf ("# below -120 dBFS from %.2f s after the release\n", (blocks - quietBlocks) * blockSeconds);
+        int blocks = 0, held = 0;
+        for (; blocks < maxBlocks && held < heldBlocksNeeded; ++blocks)
+        {
+            c.timedBlock();
+            held = c.peak() <= level ? held + 1 : 0;
+        }
+        if (held < heldBlocksNeeded)
+            std::printf ("# the output did not stay %s for 2 s within %.0f s\n", what, maxBlocks * blockSeconds);
+        else
+            std::printf ("# %s %.2f s later\n", what, (blocks - held) * blockSeconds);
+    };
+    waitFor (1.0e-6f, "below -120 dBFS");
+    waitFor (0.0f, "at exact zero");
 
     // Batches of a second of audio between two clock readings: a silent block can cost little
     // more than reading the clock.
