@@ -26,18 +26,25 @@ void setPlain (VindraProcessor& p, const std::string& id, float plain)
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-/** Holds `notes` (sustain 1 so no voice ends) with the given patch, or factory program
-    `program` when it is 0 or more, and measures the blocks. */
-void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes, int program = -1)
+/** Factory program `program` when it is 0 or more, then the patch's values, prepared for the
+    benchmarks' rate and block. */
+void prepareWith (VindraProcessor& processor, const std::map<std::string, float>& patch, int program)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    VindraProcessor processor;
     if (program >= 0)
         processor.setCurrentProgram (program);
     for (const auto& [id, value] : patch)
         setPlain (processor, id, value);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
+}
+
+/** Holds `notes` (sustain 1 so no voice ends) with the given patch, or factory program
+    `program` when it is 0 or more, and measures the blocks. */
+void runChord (benchmark::State& state, const std::map<std::string, float>& patch, int notes, int program = -1)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VindraProcessor processor;
+    prepareWith (processor, patch, program);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -248,12 +255,7 @@ void runSilence (benchmark::State& state, const std::map<std::string, float>& pa
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VindraProcessor processor;
-    if (program >= 0)
-        processor.applyPreset (program);
-    for (const auto& [id, value] : patch)
-        setPlain (processor, id, value);
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
+    prepareWith (processor, patch, program);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
