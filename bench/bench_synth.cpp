@@ -259,14 +259,14 @@ void runSilence (benchmark::State& state, const std::map<std::string, float>& pa
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 8; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), 0);
+    for (int i = 0; i < 8; ++i) // the chord's lower half
+        midi.addEvent (juce::MidiMessage::noteOn (1, bench::chordNote (i), (juce::uint8) bench::chordVelocity), 0);
     processor.processBlock (buffer, midi);
     midi.clear();
     for (int i = 0; i < 40; ++i)
         processor.processBlock (buffer, midi);
     for (int i = 0; i < 8; ++i)
-        midi.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * i), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, bench::chordNote (i)), 0);
     processor.processBlock (buffer, midi);
     midi.clear();
     // Until the tails have died (at most two minutes); the state is then the same either way.

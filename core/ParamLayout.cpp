@@ -226,10 +226,4 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
         out.push_back (std::move (declared.parameter));
     return out;
 }
-
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
-{
-    auto parameters = createParameters();
-    return { parameters.begin(), parameters.end() };
-}
 } // namespace vn

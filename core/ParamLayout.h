@@ -40,9 +40,6 @@ std::vector<DeclaredParameter> declareParameters();
 /** The same parameters without their units. */
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
 
-/** The same parameters as the processor's layout. */
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-
 /** Chamber, filter and matrix-slot ids: "a_"/"b_", "f1_"/"f2_", "m<n>_". */
 juce::String oid (int chamber, const char* suffix);
 juce::String fid (int filter, const char* suffix);

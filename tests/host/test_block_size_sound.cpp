@@ -3,6 +3,7 @@
 // several block sizes and a random run of sizes, against blocks of 64.
 
 #include "LilvHost.h"
+#include "test_sound_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -88,14 +89,9 @@ double differenceDbfs (const Take& a, const Take& b)
 /** The largest sample of a take; infinite when any sample is not finite. */
 double peak (const Take& t)
 {
-    double p = 0.0;
-    for (size_t i = 0; i < t.left.size(); ++i)
-    {
-        if (! std::isfinite (t.left[i]) || ! std::isfinite (t.right[i]))
-            return INFINITY;
-        p = std::max ({ p, (double) std::abs (t.left[i]), (double) std::abs (t.right[i]) });
-    }
-    return p;
+    if (! analysis::allFinite (t.left) || ! analysis::allFinite (t.right))
+        return INFINITY;
+    return std::max (analysis::peak (t.left), analysis::peak (t.right));
 }
 
 class BlockSizeSound : public ::testing::TestWithParam<int>

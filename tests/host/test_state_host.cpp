@@ -1,4 +1,5 @@
 #include "LilvHost.h"
+#include "test_sound_analysis.h"
 #include "common/Watchdog.h"
 #include "wrapper/WrapperState.h"
 
@@ -467,10 +468,7 @@ TEST (StateHost, NonFiniteValuesOfEveryAtomTypeStayOutOfTheState)
             }
         instance.noteOn (0, 60);
         instance.run (512);
-        for (const auto x : instance.left)
-            finite = finite && std::isfinite (x);
-        for (const auto x : instance.right)
-            finite = finite && std::isfinite (x);
+        finite = finite && analysis::allFinite (instance.left) && analysis::allFinite (instance.right);
 
         const auto values = paramValues (stateXml (instance));
         ASSERT_EQ (values.size(), 156u);

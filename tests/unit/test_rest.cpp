@@ -7,6 +7,7 @@
 #include "engine/ModRouting.h"
 #include "engine/choices/DelayTime.h"
 #include "presets/Preset.h"
+#include "unit/test_param_support.h"
 #include "unit/test_voice_support.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,7 @@ constexpr float restBound = 1.0e-7f; // -140 dBFS
 
 double dbfs (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-30)); }
 
-void setPlain (VindraProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
+using paramtest::setPlain;
 
 /** Something done at a sample of the render: MIDI at that sample, or a knob turned before the block. */
 struct Cue
