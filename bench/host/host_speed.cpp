@@ -20,8 +20,13 @@
 //   silent             µs of CPU per block with no voice sounding: the chord is played and
 //                      released, the output has stayed below -120 dBFS for 2 s and then at
 //                      exact zero for 2 s (or two minutes have passed)
-//   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s and
-//                      released 0.4 s later, 10 s of audio a round after the first second
+//   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s (its notes
+//                      one sample apart) and released 0.4 s later, 10 s of audio a round after
+//                      the first second; each round also gives its median, p99 and max in µs and
+//                      the max's place in the cycle (0: the strike). After the rounds, over all
+//                      their blocks: p99.9 / median ("p999_ratio"), the median µs of each place
+//                      in the cycle, the dearest place's median / the median ("place_ratio"),
+//                      and the places of the dearest 1 % of blocks
 //   startup            wall ms of the first instance's instantiate + activate + first run in
 //                      this process (the lilv world is loaded before); run it in fresh processes
 //   idle SECONDS       % of one core the whole process uses holding one activated instance
