@@ -6,7 +6,7 @@
 #
 #   bash scripts/measure-speed.sh [--core N] [--rounds R] [--seconds S] [--isa auto,avx2,...]
 #                                 [--bundle LABEL=DIR[@ISA]]... [--sweep-seconds S | --no-sweep]
-#                                 [--quick]
+#                                 [--only speed,silent,spikes,startup] [--quick]
 #
 #   --core N          the core every measurement is pinned to (default: the last one; pick one
 #                     that top shows idle)
@@ -19,6 +19,7 @@
 #                     e.g. 412fee6=/work/wt/old412/build/Vindra_artefacts/Release/LV2/VINDRA.lv2
 #   --sweep-seconds S every factory program's chord, S CPU seconds each (default 0.25), against
 #                     synthv1 measured the same way just before and after; --no-sweep skips it
+#   --only LIST       only these measures (and no sweep unless --sweep-seconds comes after)
 #   --quick           a smoke run: one round of 0.3 s, the sweep over programs 0-7 only
 #
 # Needs a build with the benchmarks (bash scripts/test.sh, or cmake -DVINDRA_BUILD_BENCH=ON) and
@@ -34,6 +35,7 @@ isas=auto
 others=()
 sweepSeconds=0.25
 sweepPrograms=0-296
+only=speed,silent,spikes,startup
 while [ $# -gt 0 ]; do
     case "$1" in
         --core) core="$2"; shift 2 ;;
@@ -43,6 +45,7 @@ while [ $# -gt 0 ]; do
         --bundle) others+=("$2"); shift 2 ;;
         --sweep-seconds) sweepSeconds="$2"; shift 2 ;;
         --no-sweep) sweepSeconds=0; shift ;;
+        --only) only="$2"; sweepSeconds=0; shift 2 ;;
         --quick) rounds=1; seconds=0.3; sweepSeconds=0.1; sweepPrograms=0-7; shift ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 1 ;;
     esac
@@ -83,13 +86,13 @@ pinned() {
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-# run MEASURE-KEY CASE-NAME VARIANT-LABEL ISA [tool arguments...]: one measurement, its values
-# kept.
+# run KEYS CASE-NAME VARIANT-LABEL ISA [tool arguments...]: one measurement; the values named by
+# KEYS (comma-separated) in its "KEY VALUE KEY VALUE ..." lines kept.
 run() {
     local key="$1" name="$2" label="$3" isa="$4"
     shift 4
     pinned "$isa" "$@" 2>/dev/null | awk -v k="$key" -v n="$name" -v l="$label" \
-        '$1 == k { printf "%s\t%s\t%s\t%s\n", k, n, l, $2 }' >> "$results"
+        '$1 != "#" { for (i = 1; i < NF; i += 2) if (index("," k ",", "," $i ",")) printf "%s\t%s\t%s\t%s\n", $i, n, l, $(i + 1) }' >> "$results"
 }
 
 # vindra CASE-NAME MEASURE-KEY [tool arguments...]: the measurement in every VINDRA variant.
@@ -104,25 +107,50 @@ vindra() {
     done
 }
 
+# wants MEASURE: whether --only lets it run.
+wants() { [[ ",$only," == *",$1,"* ]]; }
+
+# spikes CASE-NAME [tool arguments...]: the spikes measure of a VINDRA case in every variant, or
+# of synthv1 when the arguments name it; keeps each round's max / median and absolute figures.
+spikeKeys=spike,median_us,max_us,p999_ratio,place_ratio
+spikes() {
+    local name="$1"
+    shift
+    if [ "${1:-}" = --plugin ]; then
+        run "$spikeKeys" "$name" synthv1 auto "$@" --rounds 3 spikes
+    else
+        vindra "$name" "$spikeKeys" "$@" --rounds 3 spikes
+    fi
+}
+
 echo "# $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, pinned to core $core"
 echo "# load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((r = 1; r <= rounds; ++r)); do
     echo "# round $r of $rounds" >&2
-    vindra "Worst case" rtf --patch worst-case --rounds 1 --seconds "$seconds"
-    vindra "Heaviest setting" rtf --patch heaviest --rounds 1 --seconds "$seconds"
-    for p in 0 13 218; do
-        vindra "Program $p" rtf --program "$p" --rounds 1 --seconds "$seconds"
-    done
-    run rtf "synthv1" synthv1 auto --plugin "$synthv1" --rounds 1 --seconds "$seconds"
+    if wants speed; then
+        vindra "Worst case" rtf --patch worst-case --rounds 1 --seconds "$seconds"
+        vindra "Heaviest setting" rtf --patch heaviest --rounds 1 --seconds "$seconds"
+        for p in 0 13 218; do
+            vindra "Program $p" rtf --program "$p" --rounds 1 --seconds "$seconds"
+        done
+        run rtf "synthv1" synthv1 auto --plugin "$synthv1" --rounds 1 --seconds "$seconds"
+    fi
 
-    vindra "Silent block, program 0" silent_us --program 0 --rounds 1 silent
-    vindra "Silent block, worst case" silent_us --patch worst-case --rounds 1 silent
-    run silent_us "Silent block" synthv1 auto --plugin "$synthv1" --rounds 1 silent
+    if wants silent; then
+        vindra "Silent block, program 0" silent_us --program 0 --rounds 1 silent
+        vindra "Silent block, worst case" silent_us --patch worst-case --rounds 1 silent
+        run silent_us "Silent block" synthv1 auto --plugin "$synthv1" --rounds 1 silent
+    fi
 
-    vindra "Spikes, program 0" spike --program 0 --rounds 1 spikes
-    vindra "Spikes, worst case" spike --patch worst-case --rounds 1 spikes
-    run spike "Spikes" synthv1 auto --plugin "$synthv1" --rounds 1 spikes
+    # Three rounds of 10 s each time: one interrupt can make a round's max, and the median over
+    # all rounds of the sitting outweighs it.
+    if wants spikes; then
+        spikes "Spikes, program 0" --program 0
+        spikes "Spikes, worst case" --patch worst-case
+        spikes "Spikes" --plugin "$synthv1"
+    fi
 
+    wants startup || continue
     vindra "Start-up, one core" startup_ms startup
     run startup_ms "Start-up, one core" synthv1 auto --plugin "$synthv1" startup
     # As a host starts an instance: on every core (the wavetable bank is built on several threads).
@@ -155,6 +183,7 @@ for v in "${variants[@]}"; do labels+=("${v%%|*}"); done
 # speed ratio (above 1 is faster), for costs the cost ratio (above 1 costs more).
 table() {
     local key="$1" ratios="$2" title="$3"
+    printf '%s\n' "$summary" | cut -f1 | grep -qx "$key" || return 0
     printf '\n%s\n\n| Case |' "$title"
     for l in "${labels[@]}"; do printf ' VINDRA %s |' "$l"; done
     printf ' synthv1 default |'
@@ -201,7 +230,11 @@ table() {
 
 table rtf 1 "Real-time factor (seconds of audio per CPU second of run(); higher is faster), 16-note chord held, $rounds rounds of ${seconds} s CPU"
 table silent_us 1 "CPU per silent 512-sample block, µs (no voice sounding, 2 s after the output fell below -120 dBFS)"
-table spike 0 "Per-block spikes: max / median CPU per block, a 16-note chord every 0.5 s, 10 s of audio a round"
+table spike 0 "Per-block spikes: max / median CPU per block, a 16-note chord every 0.5 s, $((3 * rounds)) rounds of 10 s of audio"
+table p999_ratio 0 "Per-block spikes without the rarest: p99.9 / median CPU per block over the 3 rounds of each run (about 2800 blocks), the same chords"
+table place_ratio 0 "The dearest place in the chord's 0.5 s cycle (the strike for VINDRA): its median CPU / the median block, the same chords"
+table max_us 0 "Dearest block per round, µs of CPU, the same chords"
+table median_us 0 "Median block, µs of CPU, the same chords"
 table startup_ms 1 "First-instance start-up, wall ms: instantiate + activate + first run, a fresh process each"
 
 if [ "$sweepSeconds" != 0 ]; then

@@ -18,19 +18,11 @@
 
 namespace speed
 {
-/** One lilv world per process over `vindraBundleDir`'s folder and the system's LV2 folders, never
-    a copy installed in the user's folder (two bundles with one URI would be ambiguous). */
+/** One lilv world per process over `vindraBundleDir`'s folder and the system's LV2 folders. */
 class PluginWorld
 {
 public:
-    explicit PluginWorld (const std::string& vindraBundleDir)
-    {
-        const std::string folder = vindraBundleDir.substr (0, vindraBundleDir.find_last_of ('/'));
-        const std::string path = folder + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
-        setenv ("LV2_PATH", path.c_str(), 1);
-        world = lilv_world_new();
-        lilv_world_load_all (world);
-    }
+    explicit PluginWorld (const std::string& vindraBundleDir) : world (host::loadWorldWith (vindraBundleDir)) {}
 
     ~PluginWorld() { lilv_world_free (world); }
 
@@ -38,15 +30,7 @@ public:
     PluginWorld& operator= (const PluginWorld&) = delete;
 
     /** The plug-in with that URI, its data loaded; nullptr when no folder has it. */
-    const LilvPlugin* find (const std::string& uri) const
-    {
-        LilvNode* node = lilv_new_uri (world, uri.c_str());
-        const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), node);
-        lilv_node_free (node);
-        if (plugin != nullptr)
-            lilv_plugin_verify (plugin);
-        return plugin;
-    }
+    const LilvPlugin* find (const std::string& uri) const { return host::findPlugin (world, uri); }
 
     /** The bundle folder a plug-in was loaded from, as a path. */
     static std::string bundleOf (const LilvPlugin* plugin)
@@ -57,7 +41,7 @@ public:
         return out;
     }
 
-    LilvWorld* world = nullptr;
+    LilvWorld* const world;
 };
 
 /** One instance with every port connected to buffers of this object. */

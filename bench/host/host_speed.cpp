@@ -20,8 +20,13 @@
 //   silent             µs of CPU per block with no voice sounding: the chord is played and
 //                      released, the output has stayed below -120 dBFS for 2 s and then at
 //                      exact zero for 2 s (or two minutes have passed)
-//   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s and
-//                      released 0.4 s later, 10 s of audio a round after the first second
+//   spikes             max / median CPU per block, a 16-note chord struck every 0.5 s (its notes
+//                      one sample apart) and released 0.4 s later, 10 s of audio a round after
+//                      the first second; each round also gives its median, p99 and max in µs and
+//                      the max's place in the cycle (0: the strike). After the rounds, over all
+//                      their blocks: p99.9 / median ("p999_ratio"), the median µs of each place
+//                      in the cycle, the dearest place's median / the median ("place_ratio"),
+//                      and the places of the dearest 1 % of blocks
 //   startup            wall ms of the first instance's instantiate + activate + first run in
 //                      this process (the lilv world is loaded before); run it in fresh processes
 //   idle SECONDS       % of one core the whole process uses holding one activated instance
@@ -245,33 +250,94 @@ int measureSilent (Case& c, const Options& o)
     return 0;
 }
 
+/** The value below which `fraction` of the sorted `v` lies (nearest rank). */
+double quantile (const std::vector<double>& sorted, double fraction)
+{
+    const size_t i = (size_t) std::ceil (fraction * (double) sorted.size());
+    return sorted[std::min (sorted.size() - 1, i == 0 ? 0 : i - 1)];
+}
+
 int measureSpikes (Case& c, const Options& o)
 {
-    const long chordEvery = std::lround (0.5 / blockSeconds), releaseAfter = std::lround (0.4 / blockSeconds);
+    // The headline is each round's max / median; the median over rounds of it is what to quote,
+    // since one interrupt in a round can make its max. p99.9 is over all rounds' blocks pooled.
+    // Blocks are also placed in the chord's cycle (0: the strike, releaseAt: the release), to show
+    // which block the dear ones are.
+    const long chordEvery = std::lround (0.5 / blockSeconds), releaseAt = std::lround (0.4 / blockSeconds);
     const long skip = std::lround (1.0 / blockSeconds), perRound = std::lround (10.0 / blockSeconds);
-    std::vector<double> ratios;
+    std::vector<double> ratios, maxima, medians;
+    std::vector<std::pair<double, long>> all; // (CPU, place in the cycle), every measured block
+    all.reserve ((size_t) (perRound * o.rounds));
     int offset = 0;
     long b = 0;
     for (int r = 0; r < o.rounds; ++r)
     {
         std::vector<double> cpu;
+        long topAt = 0;
+        double topSoFar = -1.0;
         for (const long end = b + perRound + (r == 0 ? skip : 0); b < end; ++b)
         {
             // Alternate chords a semitone apart, so each strike starts voices on new notes.
             if (b % chordEvery == 0)
                 c.strike (offset = 1 - offset);
-            else if (b % chordEvery == releaseAfter)
+            else if (b % chordEvery == releaseAt)
                 c.release (offset);
             const double t = c.timedBlock();
-            if (b >= skip)
-                cpu.push_back (t);
+            if (b < skip)
+                continue;
+            if (t > topSoFar)
+                topSoFar = t, topAt = b % chordEvery;
+            cpu.push_back (t);
+            all.emplace_back (t, b % chordEvery);
         }
-        const double mid = median (cpu), top = *std::max_element (cpu.begin(), cpu.end());
+        std::sort (cpu.begin(), cpu.end());
+        const double mid = median (cpu), top = cpu.back();
         ratios.push_back (top / mid);
-        std::printf ("spike %.3g median_us %.4g max_us %.4g\n", top / mid, 1e6 * mid, 1e6 * top);
+        maxima.push_back (1e6 * top);
+        medians.push_back (1e6 * mid);
+        std::printf ("spike %.3g median_us %.4g p99_us %.4g max_us %.4g max_at %ld\n", top / mid, 1e6 * mid,
+                     1e6 * quantile (cpu, 0.99), 1e6 * top, topAt);
         std::fflush (stdout);
     }
     summarise ("spike", ratios);
+    summarise ("median_us", medians);
+    summarise ("max_us", maxima);
+
+    std::vector<double> pooled;
+    for (const auto& [t, at] : all)
+        pooled.push_back (t);
+    std::sort (pooled.begin(), pooled.end());
+    const double mid = median (pooled);
+    std::printf ("# pooled %zu blocks: median_us %.4g p99_us %.4g p99.9_us %.4g max_us %.4g; p99/median %.3g "
+                 "p99.9/median %.3g max/median %.3g\n",
+                 pooled.size(), 1e6 * mid, 1e6 * quantile (pooled, 0.99), 1e6 * quantile (pooled, 0.999), 1e6 * pooled.back(),
+                 quantile (pooled, 0.99) / mid, quantile (pooled, 0.999) / mid, pooled.back() / mid);
+    std::printf ("p999_ratio %.4g\n", quantile (pooled, 0.999) / mid);
+
+    // Median CPU of each place in the cycle, and where the dearest 1 % of blocks fall.
+    std::vector<std::vector<double>> byPlace ((size_t) chordEvery);
+    for (const auto& [t, at] : all)
+        byPlace[(size_t) at].push_back (t);
+    std::printf ("# cycle place: median_us (over rounds) of block 0 (strike) .. %ld (release at %ld)\n#", chordEvery - 1, releaseAt);
+    for (const auto& place : byPlace)
+        std::printf (" %.0f", 1e6 * median (place));
+    // The dearest place's typical cost: the spike a note pattern really causes, which one
+    // interrupt cannot make.
+    long dearest = 0;
+    for (long p = 1; p < chordEvery; ++p)
+        if (median (byPlace[(size_t) p]) > median (byPlace[(size_t) dearest]))
+            dearest = p;
+    std::printf ("\nplace_ratio %.4g at %ld\n", median (byPlace[(size_t) dearest]) / mid, dearest);
+    std::sort (all.begin(), all.end(), [] (const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<int> topPlaces ((size_t) chordEvery, 0);
+    const size_t topCount = std::max<size_t> (1, all.size() / 100);
+    for (size_t i = 0; i < topCount; ++i)
+        ++topPlaces[(size_t) all[i].second];
+    std::printf ("# the dearest %zu blocks by place in the cycle:", topCount);
+    for (long p = 0; p < chordEvery; ++p)
+        if (topPlaces[(size_t) p] > 0)
+            std::printf (" %ld:%d", p, topPlaces[(size_t) p]);
+    std::printf ("\n");
     return 0;
 }
 

@@ -66,6 +66,29 @@ private:
     std::vector<std::string> uris;
 };
 
+/** A lilv world over the folder that holds `bundleDir` and the system's LV2 folders, never a
+    copy installed in the user's folder (two bundles with one URI would be ambiguous). */
+inline LilvWorld* loadWorldWith (const std::string& bundleDir)
+{
+    const std::string path = bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
+    setenv ("LV2_PATH", path.c_str(), 1);
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    return world;
+}
+
+/** The plug-in with that URI, its data loaded (lilv reads it lazily, and world queries would not
+    see it); nullptr when no folder has it. */
+inline const LilvPlugin* findPlugin (LilvWorld* world, const std::string& uri)
+{
+    LilvNode* node = lilv_new_uri (world, uri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), node);
+    lilv_node_free (node);
+    if (plugin != nullptr)
+        lilv_plugin_verify (plugin);
+    return plugin;
+}
+
 /** The lilv world with the built bundle loaded; one per process. */
 class World
 {
@@ -82,22 +105,7 @@ public:
     LilvNode* uri (const char* s) { return lilv_new_uri (world, s); }
 
 private:
-    World()
-    {
-        // The freshly built bundle and the system's LV2 specifications, never a copy
-        // installed in the user's folder.
-        const std::string bundleDir = VINDRA_BUNDLE_DIR;
-        const std::string path = bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
-        setenv ("LV2_PATH", path.c_str(), 1);
-        world = lilv_world_new();
-        lilv_world_load_all (world);
-        LilvNode* pluginUri = lilv_new_uri (world, VINDRA_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
-        lilv_node_free (pluginUri);
-        // lilv reads a plug-in's data lazily; load it now so world queries see it.
-        if (plugin != nullptr)
-            lilv_plugin_verify (plugin);
-    }
+    World() : world (loadWorldWith (VINDRA_BUNDLE_DIR)), plugin (findPlugin (world, VINDRA_LV2_URI)) {}
 };
 
 /** The first object of (subject, predicate) in the loaded bundle as text; empty when there is none. */
