@@ -41,9 +41,10 @@ struct LaneMap
 /** One build of the laned loops. */
 struct Kernels
 {
-    /** Rows to lanes and back, in 8 x 8 tiles of the groups in use. */
-    void (*toLanes) (const Rows& rows, LaneBlock& block, int groups, int len) noexcept;
-    void (*fromLanes) (const LaneBlock& block, Rows& rows, int groups, int len) noexcept;
+    /** Rows to lanes and back, in 8 x 8 tiles of the groups in use: rows[lane] holds the lane's
+        samples, len rounded up to whole tiles. */
+    void (*toLanes) (const float* const* rows, LaneBlock& block, int groups, int len) noexcept;
+    void (*fromLanes) (const LaneBlock& block, float* const* rows, int groups, int len) noexcept;
 
     /** One filter per voice, all of one type, over the lanes already in the block: states and
         coefficients in, the sub-block through, states out. */
