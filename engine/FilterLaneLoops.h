@@ -45,10 +45,14 @@ void runLanes (Filter* const* filters, const LaneMap& map, LaneBlock& block, int
         if (map.used (lane))
             kernels[lane / width].load (lane % width, *filters[map.voice (lane)], map.channel (lane));
 
-    if (map.groups <= 2)
-        runGroups<Build, Kernel, 2> (kernels, block, len);
-    else
-        runGroups<Build, Kernel, 4> (kernels, block, len);
+    // Each group's recursion waits on its previous sample: the groups interleave to fill that wait.
+    switch (map.groups)
+    {
+        case 1: runGroups<Build, Kernel, 1> (kernels, block, len); break;
+        case 2: runGroups<Build, Kernel, 2> (kernels, block, len); break;
+        case 3: runGroups<Build, Kernel, 3> (kernels, block, len); break;
+        default: runGroups<Build, Kernel, maxGroups> (kernels, block, len); break;
+    }
 
     for (int lane = 0; lane < lanes; ++lane)
         if (map.used (lane))
