@@ -23,27 +23,26 @@ struct Rows
     alignas (32) float x[maxLanes][maxSamples];
 };
 
-/** Which voice and channel a lane carries: the left channels fill the first groups, the right
-    channels as many after them; lanes past the voice count carry silence. */
+/** Which voice and channel a lane carries: every voice's left channel, then every right one
+    straight after them, in as few groups as hold both; lanes past them carry silence. Packed so,
+    twelve voices fill three groups rather than four. */
 struct LaneMap
 {
-    int count, perChannel, groups; // perChannel: lanes per channel, a whole number of groups
+    int count, groups;
 
-    explicit LaneMap (int voices) noexcept
-        : count (voices), perChannel ((voices + width - 1) / width * width), groups (2 * perChannel / width)
-    {
-    }
-    int voice (int lane) const noexcept { return lane % perChannel; }
-    int channel (int lane) const noexcept { return lane / perChannel; }
-    bool used (int lane) const noexcept { return voice (lane) < count; }
+    explicit LaneMap (int voices) noexcept : count (voices), groups ((2 * voices + width - 1) / width) {}
+    int voice (int lane) const noexcept { return lane < count ? lane : lane - count; }
+    int channel (int lane) const noexcept { return lane < count ? 0 : 1; }
+    bool used (int lane) const noexcept { return lane < 2 * count; }
 };
 
 /** One build of the laned loops. */
 struct Kernels
 {
-    /** Rows to lanes and back, in 8 x 8 tiles of the groups in use. */
-    void (*toLanes) (const Rows& rows, LaneBlock& block, int groups, int len) noexcept;
-    void (*fromLanes) (const LaneBlock& block, Rows& rows, int groups, int len) noexcept;
+    /** Rows to lanes and back, in 8 x 8 tiles of the groups in use: rows[lane] holds the lane's
+        samples, len rounded up to whole tiles. */
+    void (*toLanes) (const float* const* rows, LaneBlock& block, int groups, int len) noexcept;
+    void (*fromLanes) (const LaneBlock& block, float* const* rows, int groups, int len) noexcept;
 
     /** One filter per voice, all of one type, over the lanes already in the block: states and
         coefficients in, the sub-block through, states out. */

@@ -45,22 +45,30 @@ void runLanes (Filter* const* filters, const LaneMap& map, LaneBlock& block, int
         if (map.used (lane))
             kernels[lane / width].load (lane % width, *filters[map.voice (lane)], map.channel (lane));
 
-    if (map.groups <= 2)
-        runGroups<Build, Kernel, 2> (kernels, block, len);
-    else
-        runGroups<Build, Kernel, 4> (kernels, block, len);
+    // Each group's recursion waits on its previous sample: the groups interleave to fill that wait.
+    switch (map.groups)
+    {
+        case 1: runGroups<Build, Kernel, 1> (kernels, block, len); break;
+        case 2: runGroups<Build, Kernel, 2> (kernels, block, len); break;
+        case 3: runGroups<Build, Kernel, 3> (kernels, block, len); break;
+        default: runGroups<Build, Kernel, maxGroups> (kernels, block, len); break;
+    }
 
     for (int lane = 0; lane < lanes; ++lane)
         if (map.used (lane))
             kernels[lane / width].store (lane % width, *filters[map.voice (lane)], map.channel (lane));
 }
 
-/** 8 x 8 transpose: row r of `in` (stride inStride floats) becomes column r of `out`. */
-[[gnu::always_inline]] inline void transpose8 (const float* in, int inStride, float* out, int outStride) noexcept
+/** Eight floats from or to memory without an alignment promise. One vector move each: copying
+    through a V8 with memcpy in a loop, GCC moved 16 bytes at a time into the stack and read 32
+    back, a store-forwarding stall on every row of every tile. */
+typedef float V8u __attribute__ ((vector_size (32), aligned (4)));
+[[gnu::always_inline]] inline V8 load8 (const float* p) noexcept { return *reinterpret_cast<const V8u*> (p); }
+[[gnu::always_inline]] inline void store8 (float* p, V8 v) noexcept { *reinterpret_cast<V8u*> (p) = v; }
+
+/** 8 x 8 transpose of eight vectors in place: r[i][j] becomes r[j][i]. */
+[[gnu::always_inline]] inline void transpose8 (V8 (&r)[8]) noexcept
 {
-    V8 r[8];
-    for (int i = 0; i < 8; ++i)
-        std::memcpy (&r[i], in + i * inStride, sizeof (V8));
     V8 t[8], u[8];
     for (int i = 0; i < 4; ++i)
     {
@@ -77,27 +85,45 @@ void runLanes (Filter* const* filters, const LaneMap& map, LaneBlock& block, int
     }
     for (int i = 0; i < 4; ++i)
     {
-        const V8 lo = __builtin_shufflevector (u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
-        const V8 hi = __builtin_shufflevector (u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
-        std::memcpy (out + i * outStride, &lo, sizeof (V8));
-        std::memcpy (out + (4 + i) * outStride, &hi, sizeof (V8));
+        r[i] = __builtin_shufflevector (u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[4 + i] = __builtin_shufflevector (u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
 template <class Build>
-void toLanes (const Rows& rows, LaneBlock& block, int groups, int len) noexcept
+void toLanes (const float* const* rows, LaneBlock& block, int groups, int len) noexcept
 {
     for (int g = 0; g < groups; ++g)
+    {
+        const float* const* in = rows + g * width;
         for (int s = 0; s < len; s += width)
-            transpose8 (&rows.x[g * width][s], maxSamples, &block.x[s][g * width], maxLanes);
+        {
+            V8 r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = load8 (in[i] + s);
+            transpose8 (r);
+            for (int i = 0; i < 8; ++i)
+                store8 (&block.x[s + i][g * width], r[i]);
+        }
+    }
 }
 
 template <class Build>
-void fromLanes (const LaneBlock& block, Rows& rows, int groups, int len) noexcept
+void fromLanes (const LaneBlock& block, float* const* rows, int groups, int len) noexcept
 {
     for (int g = 0; g < groups; ++g)
+    {
+        float* const* out = rows + g * width;
         for (int s = 0; s < len; s += width)
-            transpose8 (&block.x[s][g * width], maxLanes, &rows.x[g * width][s], maxSamples);
+        {
+            V8 r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = load8 (&block.x[s + i][g * width]);
+            transpose8 (r);
+            for (int i = 0; i < 8; ++i)
+                store8 (out[i] + s, r[i]);
+        }
+    }
 }
 
 /** The build's table: every type that has a kernel gets its loop, and runs in lanes where the

@@ -9,7 +9,6 @@
 #include "engine/Kernels.h"
 
 #include <algorithm>
-#include <cstring>
 
 // Groups the voices by their filters' types and moves their samples into lanes and back; the
 // loops over the lanes come from the build the kernel table holds (FilterLaneLoops.h).
@@ -68,36 +67,53 @@ namespace
             run (filters, map, block, len);
     }
 
-    // gather and scatter stay out of line: inlined where the copies' length is known to be at
-    // most a sub-block, GCC copies each row with rep movs, which measured a tenth slower in the
-    // sixteen-voice filter stage than the library's memcpy.
+    /** Silence for the lanes past the voice count to read. */
+    alignas (32) const float silentRow[maxSamples] = {};
 
-    /** The voices' samples into lanes (silence in the unused ones). */
-    [[gnu::noinline]] void gather (const Kernels& k, const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows, LaneBlock& block) noexcept
+    /** Where each lane's samples are read from and written to: straight in the voice's buffer
+        when the sub-block is whole tiles long, else in a row of `rows` padded with silence to the
+        end of its last tile (the voice's buffer may end at len). Lanes past the voice count read
+        silence and write into their row of `rows`. */
+    struct LaneRows
     {
-        const int lanes = map.groups * width;
-        const auto bytes = sizeof (float) * (size_t) len;
-        for (int lane = 0; lane < lanes; ++lane)
+        const float* in[maxLanes];
+        float* out[maxLanes];
+        bool copied = false;
+
+        LaneRows (const LaneMap& map, float* const* left, float* const* right, int len, Rows& rows) noexcept
+            : copied (len % width != 0)
         {
-            float* row = rows.x[lane];
-            if (map.used (lane))
-                std::memcpy (row, (map.channel (lane) == 0 ? left : right)[map.voice (lane)], bytes);
-            else
-                std::fill_n (row, len, 0.0f);
-            std::fill (row + len, row + maxSamples, 0.0f); // the rest of the last tile
+            for (int lane = 0; lane < map.groups * width; ++lane)
+            {
+                float* voice = map.used (lane) ? (map.channel (lane) == 0 ? left : right)[map.voice (lane)] : nullptr;
+                float* row = rows.x[lane];
+                out[lane] = voice != nullptr && ! copied ? voice : row;
+                in[lane] = voice == nullptr ? silentRow : out[lane];
+                if (voice != nullptr && copied)
+                {
+                    std::copy_n (voice, len, row);
+                    std::fill (row + len, row + maxSamples, 0.0f);
+                }
+            }
         }
-        k.toLanes (rows, block, map.groups, len);
+    };
+
+    /** The voices' samples into lanes. */
+    void gather (const Kernels& k, const LaneMap& map, const LaneRows& lanes, int len, LaneBlock& block) noexcept
+    {
+        k.toLanes (lanes.in, block, map.groups, len);
     }
 
     /** The lanes back into the voices' samples. */
-    [[gnu::noinline]] void scatter (const Kernels& k, const LaneMap& map, const LaneBlock& block, int len, Rows& rows, float* const* left, float* const* right) noexcept
+    void scatter (const Kernels& k, const LaneMap& map, const LaneBlock& block, int len, const LaneRows& lanes, const Rows& rows,
+                  float* const* left, float* const* right) noexcept
     {
-        k.fromLanes (block, rows, map.groups, len);
-        const int lanes = map.groups * width;
-        const auto bytes = sizeof (float) * (size_t) len;
-        for (int lane = 0; lane < lanes; ++lane)
+        k.fromLanes (block, lanes.out, map.groups, len);
+        if (! lanes.copied)
+            return;
+        for (int lane = 0; lane < map.groups * width; ++lane)
             if (map.used (lane))
-                std::memcpy ((map.channel (lane) == 0 ? left : right)[map.voice (lane)], rows.x[lane], bytes);
+                std::copy_n (rows.x[lane], len, (map.channel (lane) == 0 ? left : right)[map.voice (lane)]);
     }
 
     /** One filter per voice, all of one type: through the lanes when the type has them. */
@@ -113,10 +129,11 @@ namespace
         }
         const LaneMap map (count);
         Rows rows;
+        const LaneRows lanes (map, left, right, len, rows);
         LaneBlock block;
-        gather (k, map, left, right, len, rows, block);
+        gather (k, map, lanes, len, block);
         runType (k, type, Move::alone, filters, map, block, len);
-        scatter (k, map, block, len, rows, left, right);
+        scatter (k, map, block, len, lanes, rows, left, right);
     }
 
     /** The type all the filters share, or false when they differ. */
@@ -192,8 +209,9 @@ void processPair (const Kernels& k, Filter* const* first, Filter* const* second,
         const auto move = Move::ridingAlong;
         const LaneMap map (count);
         Rows rows;
+        const LaneRows lanes (map, left, right, len, rows);
         LaneBlock block;
-        gather (k, map, left, right, len, rows, block);
+        gather (k, map, lanes, len, block);
         if (routing == FilterRouting::series)
         {
             runType (k, type1, move, first, map, block, len);
@@ -208,7 +226,7 @@ void processPair (const Kernels& k, Filter* const* first, Filter* const* second,
                 for (int lane = 0; lane < map.groups * width; ++lane)
                     block.x[s][lane] = filterSteps::parallelMix (block.x[s][lane], dry.x[s][lane]);
         }
-        scatter (k, map, block, len, rows, left, right);
+        scatter (k, map, block, len, lanes, rows, left, right);
         return;
     }
 

@@ -58,9 +58,19 @@ float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float r
     return lfoShape (lfo.form, v.lfoPhase[n], wrapped, v.lfoValue[n], v.lfoPrev[n], v.lfoRng[n]);
 }
 
-void sumMatrix (const Params& p, const float* src, float* dst) noexcept
+namespace
 {
-    std::fill (dst, dst + numModDestinations, 0.0f);
+    // Once per voice and control cell, these short copies are plain loops: GCC otherwise turns
+    // them into rep stos or a library call, each slower to start than the copy takes.
+    [[gnu::always_inline]] inline void copyValues (const float* from, int n, float* to) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+} // namespace
+
+MatrixRoutes::MatrixRoutes (const Params& p) noexcept
+{
     for (const auto& slot : p.slot)
     {
         const int source = slot.kalla, target = slot.mal;
@@ -68,14 +78,37 @@ void sumMatrix (const Params& p, const float* src, float* dst) noexcept
         // Indices come clamped from the snapshot; the bounds test keeps the arrays safe regardless.
         if (source <= 0 || source >= numModSources || target <= 0 || target >= numModDestinations || amount == 0.0f)
             continue;
-        dst[target] += amount * src[source];
+        route[count++] = { source, target, amount };
     }
+}
+
+[[gnu::optimize ("no-tree-loop-distribute-patterns")]] void sumMatrix (const MatrixRoutes& routes, const float* src, float* dst) noexcept
+{
+    for (int i = 0; i < numModDestinations; ++i)
+        dst[i] = 0.0f;
+    for (int i = 0; i < routes.count; ++i)
+    {
+        const auto& r = routes.route[i];
+        dst[r.target] += r.amount * src[r.source];
+    }
+}
+
+void sumMatrix (const Params& p, const float* src, float* dst) noexcept
+{
+    sumMatrix (MatrixRoutes (p), src, dst);
 }
 
 void modulateSubBlock (const Params& p, Voice& v, const float* sources, double bpm, float rate,
                        int len, float glideCoef, float* src, float* dst) noexcept
 {
-    std::copy (sources, sources + numModSources, src);
+    modulateSubBlock (p, MatrixRoutes (p), v, sources, bpm, rate, len, glideCoef, src, dst);
+}
+
+[[gnu::optimize ("no-tree-loop-distribute-patterns")]] void modulateSubBlock (const Params& p, const MatrixRoutes& routes, Voice& v,
+                                                                          const float* sources, double bpm, float rate, int len,
+                                                                          float glideCoef, float* src, float* dst) noexcept
+{
+    copyValues (sources, numModSources, src);
 
     stepEnvelope (v.env2, p.env[1], (float) len / v.env2.sampleRate);
     stepEnvelope (v.env3, p.env[2], (float) len / v.env3.sampleRate);
@@ -91,8 +124,8 @@ void modulateSubBlock (const Params& p, Voice& v, const float* sources, double b
         if (p.lfo[n].om)
             src[modSrc::lfo1 + n] = stepVoiceLfo (p.lfo[n], v, n, bpm, rate, len);
 
-    sumMatrix (p, src, dst);
-    std::copy (dst, dst + numModDestinations, v.prevDst);
+    sumMatrix (routes, src, dst);
+    copyValues (dst, numModDestinations, v.prevDst);
 
     v.pitch += (v.target - v.pitch) * glideCoef;
 }

@@ -101,9 +101,25 @@ float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, 
     Rate: synced = bpm / 60 / beats, else "hast" Hz; times 2^(3 x prevDst[20 + n]). */
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept;
 
+/** The matrix slots that route something (source, target and amount not 0, numbers in range),
+    in slot order: picked once for every voice and cell of a call. */
+struct MatrixRoutes
+{
+    struct Route
+    {
+        int source, target;
+        float amount;
+    };
+    Route route[numSlots];
+    int count = 0;
+
+    explicit MatrixRoutes (const Params& p) noexcept;
+};
+
 /** The 16 matrix slots into dst[27]: dst[target] += amount x src[source] for each slot whose
     source, target and amount are not 0 (out-of-range numbers are skipped). */
 void sumMatrix (const Params& p, const float* src, float* dst) noexcept;
+void sumMatrix (const MatrixRoutes& routes, const float* src, float* dst) noexcept;
 
 /** The control step of one sub-block, in order: src = the chunk's 20 global `sources`; env2 and
     env3 step over len samples; the per-voice sources (1 ENV 2, 2 ENV 3, 6 ANSLAG, 7 TANGENT from
@@ -112,6 +128,10 @@ void sumMatrix (const Params& p, const float* src, float* dst) noexcept;
     glideCoef. `src` and `dst` are the caller's arrays of 20 and 27 floats. */
 void modulateSubBlock (const Params& p, Voice& v, const float* sources, double bpm, float rate,
                        int len, float glideCoef, float* src, float* dst) noexcept;
+
+/** The same with the matrix's routes picked already (MatrixRoutes of the same p). */
+void modulateSubBlock (const Params& p, const MatrixRoutes& routes, Voice& v, const float* sources, double bpm,
+                       float rate, int len, float glideCoef, float* src, float* dst) noexcept;
 
 /** Base pitch of a voice in semitones: pitch + bend x range + 12 x dst[23]; the hub uses it. */
 inline float basePitch (const Voice& v, float pitchBend, int bendRange, const float* dst) noexcept

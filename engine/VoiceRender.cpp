@@ -83,12 +83,14 @@ namespace
         float knobHz[2]; // the filters' cutoffs before modulation
         FilterRouting routing;
         DriveShape driveShape;
+        MatrixRoutes matrix;
 
         ChunkConstants (const Params& p, float oversampledRate, VoiceFrame& frame) noexcept
             : rate (oversampledRate),
               pans { &chamberPans (frame.pans[0], p.chamber[0]), &chamberPans (frame.pans[1], p.chamber[1]) },
               routing (p.rutt == 0 ? FilterRouting::series : FilterRouting::parallel),
-              driveShape (static_cast<DriveShape> (p.driv_typ))
+              driveShape (static_cast<DriveShape> (p.driv_typ)),
+              matrix (p)
         {
             if (frame.rate != rate)
             {
@@ -204,7 +206,7 @@ namespace
         const float rate = chunk.rate;
         float src[numModSources];
         float dst[numModDestinations];
-        modulateSubBlock (params, v, sources, bpm, rate, len, chunk.glide, src, dst);
+        modulateSubBlock (params, chunk.matrix, v, sources, bpm, rate, len, chunk.glide, src, dst);
         const float base = basePitch (v, pitchBend, params.bojning, dst);
 
         SourceSetUp s;

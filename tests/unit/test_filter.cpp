@@ -362,7 +362,7 @@ TEST (VoiceFilter, BlockFormsMatchPerSampleTicks)
 // filter's own block form gives, in every build (picked by hand from the kernel table), each
 // running in lanes the types it runs there and the others per voice: every type, voice counts
 // that leave lanes empty, types mixed across voices (run as groups), coefficients moving between
-// sub-blocks, short sub-blocks.
+// sub-blocks, short sub-blocks; the voice counts fill one to four groups of lanes.
 TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
 {
     constexpr int maxVoices = vn::filterLanes::maxVoices, maxSamples = vn::filterLanes::maxSamples;
@@ -373,7 +373,7 @@ TEST (VoiceFilter, LanesAcrossVoicesMatchEachFilterAlone)
         qs::Rng rng;
         rng.state = 0x2468u;
         for (int t = 0; t <= vn::numFilterTypes; ++t) // the last round mixes the types across voices
-            for (int count : { 1, 3, 4, 5, 16 })
+            for (int count : { 1, 3, 4, 5, 12, 16 })
             {
                 std::vector<vn::Filter> lanes ((size_t) count), alone ((size_t) count);
                 for (int i = 0; i < count; ++i)
@@ -440,7 +440,7 @@ TEST (VoiceFilter, BothFiltersAcrossVoicesMatchEachVoiceAlone)
         for (int t1 = 0; t1 < vn::numFilterTypes; ++t1)
             for (int t2 = 0; t2 < vn::numFilterTypes; ++t2)
                 for (const auto routing : { vn::FilterRouting::series, vn::FilterRouting::parallel })
-                    for (const int count : { 5, 16 })
+                    for (const int count : { 5, 12, 16 })
                     {
                         float bufL[maxVoices][maxSamples], bufR[maxVoices][maxSamples], expL[maxVoices][maxSamples],
                             expR[maxVoices][maxSamples], dryL[maxVoices][maxSamples], dryR[maxVoices][maxSamples];
