@@ -16,7 +16,7 @@ namespace
 {
 // Alone, the one-section types and "LP 24" run faster per voice here: moving the samples into
 // lanes and back costs more than eight lanes in two 128-bit halves save (sixteen voices, the
-// stage with drive: "LP 24" 24.4 ms per voice, 31.1 in lanes; "LP 12" 17.3 against 25.2; "BP",
+// stage with drive: "LP 24" 18.2 ms per voice, 25.3 in lanes; "LP 12" 15.8 against 23.7; "BP",
 // "HP" and "NOTCH" alike). "STEGE" (57.1 against 42.0) and "FORMANT" (42.0 against 35.0) do
 // enough arithmetic per sample to pay for the move. Beside one of those the others ride along
 // in lanes ("STEGE" into "LP 24": 49.6 ms, against 61.8 with "LP 24" per voice and 73.9 with

@@ -82,7 +82,7 @@ MatrixRoutes::MatrixRoutes (const Params& p) noexcept
     }
 }
 
-[[gnu::optimize ("no-tree-loop-distribute-patterns")]] void sumMatrix (const MatrixRoutes& routes, const float* src, float* dst) noexcept
+void sumMatrix (const MatrixRoutes& routes, const float* src, float* dst) noexcept
 {
     for (int i = 0; i < numModDestinations; ++i)
         dst[i] = 0.0f;
@@ -104,9 +104,8 @@ void modulateSubBlock (const Params& p, Voice& v, const float* sources, double b
     modulateSubBlock (p, MatrixRoutes (p), v, sources, bpm, rate, len, glideCoef, src, dst);
 }
 
-[[gnu::optimize ("no-tree-loop-distribute-patterns")]] void modulateSubBlock (const Params& p, const MatrixRoutes& routes, Voice& v,
-                                                                          const float* sources, double bpm, float rate, int len,
-                                                                          float glideCoef, float* src, float* dst) noexcept
+void modulateSubBlock (const Params& p, const MatrixRoutes& routes, Voice& v, const float* sources, double bpm,
+                       float rate, int len, float glideCoef, float* src, float* dst) noexcept
 {
     copyValues (sources, numModSources, src);
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,14 +67,18 @@ private:
     std::vector<std::string> uris;
 };
 
-/** A lilv world over the folder that holds `bundleDir` and the system's LV2 folders, never a
-    copy installed in the user's folder (two bundles with one URI would be ambiguous). */
+/** A lilv world over the system's LV2 folders and exactly the bundle at `bundleDir`: never a copy
+    installed in the user's folder, nor another build in a folder beside it (two bundles with one
+    URI would be ambiguous, and lilv would load either). */
 inline LilvWorld* loadWorldWith (const std::string& bundleDir)
 {
-    const std::string path = bundleDir.substr (0, bundleDir.find_last_of ('/')) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
-    setenv ("LV2_PATH", path.c_str(), 1);
+    setenv ("LV2_PATH", "/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2", 1);
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
+    const std::string dir = std::filesystem::absolute (bundleDir).lexically_normal().string();
+    LilvNode* bundle = lilv_new_file_uri (world, nullptr, (dir.back() == '/' ? dir : dir + '/').c_str());
+    lilv_world_load_bundle (world, bundle);
+    lilv_node_free (bundle);
     return world;
 }
 
