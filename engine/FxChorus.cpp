@@ -79,15 +79,6 @@ void Chorus::reset() noexcept
     empty = true;
 }
 
-bool Chorus::quieterThan (float level) const noexcept { return allBelow (ring[0], level) && allBelow (ring[1], level); }
-
-void Chorus::clear() noexcept
-{
-    for (auto& r : ring)
-        fx::clear (r);
-    empty = true;
-}
-
 void Chorus::skip (int n) noexcept
 {
     mix.done += n;

@@ -97,21 +97,19 @@ void TapeDelay::reset() noexcept
 
 bool TapeDelay::running() const noexcept { return mix.highest() > mixOn || tail > 0; }
 
-bool TapeDelay::quieterThan (float level) const noexcept
+bool TapeDelay::statesQuieterThan (float level) const noexcept
 {
     for (int c = 0; c < 2; ++c)
-        if (! allBelow (ring[c], level) || ! tape[c].quieterThan (level)
-            || ! (std::abs (tone[c].ic1eq) < level && std::abs (tone[c].ic2eq) < level)
+        if (! tape[c].quieterThan (level) || ! (std::abs (tone[c].ic1eq) < level && std::abs (tone[c].ic2eq) < level)
             || ! (std::abs (lowCut[c].ic1eq) < level && std::abs (lowCut[c].ic2eq) < level))
             return false;
     return true;
 }
 
-void TapeDelay::clear() noexcept
+void TapeDelay::clearStates() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        fx::clear (ring[c]);
         tone[c].clear();
         lowCut[c].clear();
         tape[c].clear();

@@ -218,6 +218,8 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
 {
     if (count == 0 && resting && restAllowed && restSlice (p, bpm, out, start, n, segments))
         return 0.0f;
+    if (resting)
+        fx.finishZeroing(); // the chain runs again on what it held
     resting = false;
 
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
