@@ -10,6 +10,8 @@
 #include "engine/choices/LfoSync.h"
 #include "engine/choices/StepRate.h"
 #include "engine/FxChorus.h"
+#include "engine/FxCommon.h"
+#include "engine/FxRestLook.h"
 #include "presets/Preset.h"
 #include "unit/test_param_support.h"
 #include "unit/test_voice_support.h"
@@ -335,6 +337,45 @@ TEST (RestChorus, SweepMovedAtRestLandsOnTheSameBits)
                 run.process (L.data(), R.data(), n);
                 EXPECT_EQ (skipped.phase, run.phase);
             }
+}
+
+// The look at a line, spread over slices while the line is written, ends with what one look at
+// its end would find: a loud value counts while the line still holds it, whether it was there when
+// the look began (ahead of the writer or behind it) or written during the look, and no longer once
+// written over. Lines longer than a slice's share and shorter, the writer still or moving.
+TEST (RestLook, EndsSeeingWhatOneLookAtItsEndWould)
+{
+    constexpr float level = 1.0e-8f, loud = 1.0e-6f, quiet = 1.0e-9f;
+    constexpr int none = -1;
+    for (const int length : { 4000, 100000 }) // rings of 4096 and 131072
+        for (const int perSlice : { 0, 1, 100, 256 })
+            for (const int slicesAfter : { 0, 20, 42 })
+                for (const int heldAt : { none, 0, 5, 300, 4095, 70000, 131071 }) // order from the writer when the look begins
+                    for (const int writtenAt : { none, 0, 3, 255, 2000 }) // write index since it began
+                    {
+                        SCOPED_TRACE (testing::Message() << "ring for " << length << ", " << perSlice << " per slice, " << slicesAfter
+                                                         << " slices after, held at " << heldAt << ", written at " << writtenAt);
+                        vn::Ring ring;
+                        ring.prepare (length);
+                        if (heldAt >= (int) ring.buf.size())
+                            continue;
+                        std::fill (ring.buf.begin(), ring.buf.end(), quiet);
+                        ring.write = 777u & ring.mask;
+                        if (heldAt != none)
+                            ring.at ((int64_t) ring.write + heldAt) = loud;
+
+                        vn::fx::RestLook look;
+                        look.add (ring, vn::fx::RestLook::delay);
+                        look.begin (level);
+                        int written = 0, after = 0;
+                        for (bool seen = false; ! seen || after++ < slicesAfter;)
+                        {
+                            for (int i = 0; i < perSlice; ++i, ++written)
+                                vn::fx::push (ring, written == writtenAt ? loud : 0.0f);
+                            seen = look.step();
+                        }
+                        EXPECT_EQ (look.loud (vn::fx::RestLook::delay), ! vn::fx::allBelow (ring.buf.data(), ring.buf.size(), level));
+                    }
 }
 
 // Factory programs with long tails (a big reverb, a long release, echoes fed back, chorus), and a
