@@ -41,6 +41,7 @@ void RestLook::clearList() noexcept
 {
     count = 0;
     looking = false;
+    zeroing = false;
 }
 
 void RestLook::begin (float loudLevel) noexcept
@@ -115,10 +116,14 @@ void RestLook::zeroLater (Effect effect) noexcept
     for (int i = 0; i < count; ++i)
         if (entries[i].effect == effect)
             entries[i].zeroedTo = 0;
+    zeroing = true;
 }
 
 void RestLook::zeroStep() noexcept
 {
+    if (! zeroing)
+        return;
+    zeroing = false;
     size_t spent = 0;
     for (int i = 0; i < count && spent < budget; ++i)
     {
@@ -128,7 +133,9 @@ void RestLook::zeroStep() noexcept
         std::fill (buf.begin() + (ptrdiff_t) e.zeroedTo, buf.begin() + (ptrdiff_t) (e.zeroedTo + n), 0.0f);
         e.zeroedTo += n;
         spent += n;
+        zeroing = zeroing || e.zeroedTo < buf.size();
     }
+    zeroing = zeroing || spent == budget; // rings past the share may still be due
 }
 
 void RestLook::finishZeroing() noexcept
@@ -140,5 +147,6 @@ void RestLook::finishZeroing() noexcept
         std::fill (buf.begin() + (ptrdiff_t) e.zeroedTo, buf.end(), 0.0f);
         e.zeroedTo = buf.size();
     }
+    zeroing = false;
 }
 } // namespace vn::fx

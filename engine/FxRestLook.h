@@ -70,5 +70,6 @@ private:
     int count = 0;
     float level = 0.0f;
     bool looking = false;
+    bool zeroing = false; // a ring may still be due for zeroing
 };
 } // namespace vn::fx

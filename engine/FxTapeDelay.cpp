@@ -79,6 +79,7 @@ void TapeDelay::prepare (float rate)
     for (auto& f : lowCut)
         f.set (120.0f, 0.7f, rate);
     toneKnob = std::numeric_limits<float>::quiet_NaN();
+    timeBpm = std::numeric_limits<double>::quiet_NaN();
 }
 
 void TapeDelay::reset() noexcept
@@ -134,8 +135,13 @@ void TapeDelay::skip (int n) noexcept
 void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept
 {
     mix = chunkMix;
-    time = delaySamples (p.dl_tid, bpm, sampleRate);
-    tailReset = delayTailLength (time, sampleRate);
+    if (! (p.dl_tid == timeChoice && bpm == timeBpm)) // the same at one tempo, chunk after chunk
+    {
+        timeChoice = p.dl_tid;
+        timeBpm = bpm;
+        time = delaySamples (p.dl_tid, bpm, sampleRate);
+        tailReset = delayTailLength (time, sampleRate);
+    }
     feedback = p.dl_aterk;
     pingPong = p.dl_pingpong;
 

@@ -88,5 +88,7 @@ private:
     bool pingPong = false;
     int tailReset = 0;
     float toneKnob = std::numeric_limits<float>::quiet_NaN(); // the "dl_ton" the tone filters are set for
+    int timeChoice = 0;                                        // the "dl_tid" and tempo time and tailReset are for
+    double timeBpm = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace vn::fx

@@ -150,12 +150,15 @@ void Synth::passStillCells (const Params& p, double bpm, const Transport& t, int
 
     // The cells after it hold the same step, length and mixes: of what beginSegment works out,
     // only the glide and the LFOs move on, cell by cell as it moves them. They go as one segment.
+    // A synced LFO holds its phase while the transport stands: only free ones move on.
+    const bool lfosMove = ! (syncBeats (p.lfo[0].synk) > 0.0 && syncBeats (p.lfo[1].synk) > 0.0);
     const float target = p.steg[stepOf.index];
     const float c = p.steg_glid > 0.001f ? glideCoefficient : 1.0f;
     for (int64_t cell = s.end; cell < until; cell += cellHostSamples)
     {
         stepSmooth += (target - stepSmooth) * c;
-        updateGlobalLfos (p, t.position (cell + cellHostSamples), t.beatsPerSample, cellHostSamples, nullptr);
+        if (lfosMove)
+            updateGlobalLfos (p, t.position (cell + cellHostSamples), t.beatsPerSample, cellHostSamples, nullptr);
     }
     s.end = until;
     s.sources[modSrc::steps] = stepSmooth;
