@@ -6,7 +6,13 @@
 #include "bench/BenchPatches.h"
 #include "tests/unit/test_voice_render_reference.h"
 
+#include "engine/choices/DelayTime.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 #include <optional>
 
@@ -326,3 +332,71 @@ static void BM_OversamplerSlice (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * slice);
 }
 BENCHMARK (BM_OversamplerSlice)->Arg (0)->Arg (1);
+
+// Entering rest at 192 kHz with the longest delay lines and the biggest reverb: a note, its tails
+// dying away, then the first second of rest, in blocks of one slice. The time reported is the
+// slowest slice from the last voice's end to a second into the rest (where the look at the lines
+// and their zeroing fall), the counter "medianSliceUs" the median of those slices. Slices are
+// timed in the thread's own CPU time, so that the system taking the core away is not counted.
+namespace
+{
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+} // namespace
+
+static void BM_SynthEnteringRestWorstSlice (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr double highRate = 192000.0;
+    constexpr int slice = 256; // one slice at this rate
+    std::vector<double> times;
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        VindraProcessor processor;
+        processor.setCurrentProgram (0);
+        for (const auto& [id, value] : std::map<std::string, float> {
+                 { "dl_mix", 0.5f }, { "dl_aterk", 0.3f }, { "dl_tid", (float) vn::DelayTime::dottedQuarter },
+                 { "rv_mix", 0.5f }, { "rv_storlek", 1.0f }, { "ch_mix", 0.4f } })
+            setPlain (processor, id, value);
+        processor.setRateAndBufferSizeDetails (highRate, slice);
+        processor.prepareToPlay (highRate, slice);
+
+        juce::AudioBuffer<float> buffer (2, slice);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+
+        times.clear();
+        int restSlices = 0;
+        for (int i = 0; i < (int) (120.0 * highRate / slice) && restSlices < (int) (highRate / slice); ++i)
+        {
+            const double begin = threadSeconds();
+            processor.processBlock (buffer, midi);
+            const double seconds = threadSeconds() - begin;
+            if (processor.synth.voiceCount.load() == 0)
+                times.push_back (seconds);
+            restSlices += processor.synth.atRest() ? 1 : 0;
+        }
+        if (restSlices == 0)
+        {
+            state.SkipWithError ("the tails never died");
+            return;
+        }
+        const double slowest = *std::max_element (times.begin(), times.end());
+        worst = std::max (worst, slowest);
+        state.SetIterationTime (slowest);
+    }
+    std::nth_element (times.begin(), times.begin() + (ptrdiff_t) times.size() / 2, times.end());
+    state.counters["medianSliceUs"] = times[times.size() / 2] * 1.0e6;
+    state.counters["worstSliceUs"] = worst * 1.0e6;
+}
+BENCHMARK (BM_SynthEnteringRestWorstSlice)->UseManualTime()->Iterations (3)->Unit (benchmark::kMicrosecond);

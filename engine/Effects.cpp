@@ -46,6 +46,15 @@ void FxChain::prepare (float rate)
     delay.prepare (rate);
     reverb.prepare (rate);
     limiter.prepare (rate);
+
+    look.clearList();
+    for (auto& r : chorus.ring)
+        look.add (r, fx::RestLook::chorus);
+    for (auto& r : delay.ring)
+        look.add (r, fx::RestLook::delay);
+    for (auto& r : reverb.line)
+        look.add (r, fx::RestLook::reverb);
+    look.add (reverb.predelay, fx::RestLook::reverb);
 }
 
 float FxChain::process (const Params& p, const MixSums& sums, double bpm,
@@ -80,25 +89,34 @@ bool FxChain::settle() noexcept
 {
     // An effect may be set to zero when it holds next to nothing; one that has stopped may also
     // keep what it holds (it is not heard until it runs again); one that runs must be quiet.
-    // The small states first, the long lines last: a tail still sounding is found at little cost.
+    look.cancel();
     if (! limiter.quieterThan (fx::restLevel))
         return false;
-    const bool chorusQuiet = chorus.empty || chorus.quieterThan (fx::restLevel);
+    const bool chorusQuiet = chorus.empty || ! look.loud (fx::RestLook::chorus);
     if (chorus.isOn() && ! chorusQuiet)
         return false;
-    const bool reverbQuiet = reverb.empty || reverb.quieterThan (fx::restLevel);
+    const bool reverbQuiet = reverb.empty || (! look.loud (fx::RestLook::reverb) && reverb.statesQuieterThan (fx::restLevel));
     if (reverb.running() && ! reverbQuiet)
         return false;
-    const bool delayQuiet = delay.empty || delay.quieterThan (fx::restLevel);
+    const bool delayQuiet = delay.empty || (! look.loud (fx::RestLook::delay) && delay.statesQuieterThan (fx::restLevel));
     if (delay.running() && ! delayQuiet)
         return false;
 
     if (chorusQuiet)
-        chorus.clear();
+    {
+        chorus.empty = true;
+        look.zeroLater (fx::RestLook::chorus);
+    }
     if (delayQuiet)
-        delay.clear();
+    {
+        delay.clearStates();
+        look.zeroLater (fx::RestLook::delay);
+    }
     if (reverbQuiet)
-        reverb.clear();
+    {
+        reverb.clearStates();
+        look.zeroLater (fx::RestLook::reverb);
+    }
     limiter.clear();
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include "core/Params.h"
 #include "engine/FxChorus.h"
+#include "engine/FxCommon.h"
 #include "engine/FxLimiter.h"
+#include "engine/FxRestLook.h"
 #include "engine/FxReverb.h"
 #include "engine/FxTapeDelay.h"
 
@@ -45,13 +47,24 @@ struct FxChain
     }
 
     // Rest: once the chain's input has fallen silent and what it holds has decayed, it need not
-    // run. settle() sets what it holds to zero, and skip() then moves on only what silence still
-    // moves (the chorus sweep, write positions, tails, the limiter's index), writing zeros, so
-    // that the chain meets the next sound as it would have after running all along.
+    // run. The look (engine/FxRestLook.h) finds what the lines hold a share per slice; settle()
+    // then sets what the chain holds to zero, the lines a share per rest slice, and skip() moves
+    // on only what silence still moves (the chorus sweep, write positions, tails, the limiter's
+    // index), writing zeros, so that the chain meets the next sound as it would have after
+    // running all along.
 
-    /** True, with every effect that would run set to zero, when the limiter and each effect that
-        runs hold less than fx::restLevel. An effect that has stopped keeps what it holds above
-        that; wakes() says when it would run again. Scans the lines: not for every block. */
+    /** Starts a look at the lines; lookStep() takes one slice's share of it. */
+    void beginLook() noexcept { look.begin (fx::restLevel); }
+    void cancelLook() noexcept { look.cancel(); }
+    bool lookUnderWay() const noexcept { return look.underWay(); }
+
+    /** One slice's share of the look; true once it has seen all the lines hold. */
+    bool lookStep() noexcept { return look.step(); }
+
+    /** After the look has seen everything: true, with every effect that would run set to zero
+        (its lines zeroed over the next slices), when the limiter and each effect that runs hold
+        less than fx::restLevel. An effect that has stopped keeps what it holds above that;
+        wakes() says when it would run again. Ends the look. */
     bool settle() noexcept;
 
     /** True when, with these mixes, a stopped effect that still holds a sound would run. */
@@ -61,7 +74,14 @@ struct FxChain
         (when not null) outR. */
     void skip (const Params& p, const MixSums& sums, double bpm, float* outL, float* outR, int n) noexcept;
 
+    /** Zeroes one rest slice's share of the lines settle() left to zero. */
+    void zeroShare() noexcept { look.zeroStep(); }
+
+    /** Zeroes what is left of the lines settle() left to zero: before the chain runs again. */
+    void finishZeroing() noexcept { look.finishZeroing(); }
+
 private:
+    fx::RestLook look;
     void setMixes (const Params& p, const MixSums& sums, double bpm) noexcept;
 };
 } // namespace vn

@@ -2,8 +2,64 @@
 
 #include "engine/FxCommon.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace vn::fx
 {
+namespace
+{
+/** One step of the sweep, as process() takes it. */
+inline float sweepStep (float phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    return phase;
+}
+
+/** The sweep after n steps, bit for bit as n single steps, in a few steps per power of two the
+    phase passes through. Between two powers of two the floats lie a fixed spacing apart, and the
+    phase is a whole multiple of it, so each sum that stays below the next power rounds to the
+    phase plus the same whole multiple of the spacing (unless the step lies half-way between two,
+    where the rounding goes by the phase's last bit). */
+float advanceSweep (float phase, float step, int n) noexcept
+{
+    constexpr double wholeUnits = 0x1p24; // spacings from one power of two to the next
+    while (n > 0)
+    {
+        int64_t steps = 0, units = 0, along = 0;
+        double spacing = 0.0;
+        if (phase >= std::numeric_limits<float>::min() && phase < 1.0f && step > 0.0f && std::isfinite (step))
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent);                    // phase in [2^(e-1), 2^e)
+            spacing = std::ldexp (1.0, exponent - 1 - 23);
+            const double q = (double) step / spacing;         // exact: a float over a power of two
+            along = (int64_t) ((double) phase / spacing);     // exact: the phase is a whole multiple
+            const auto room = (int64_t) wholeUnits - along;   // units up to the next power of two
+            const double whole = std::floor (q);
+            if (q < (double) room && q - whole != 0.5)
+            {
+                units = (int64_t) whole + (q - whole > 0.5 ? 1 : 0);
+                steps = units > 0 ? std::min<int64_t> (n, (room - 1) / units) : n;
+            }
+        }
+        if (steps == 0)
+        {
+            phase = sweepStep (phase, step);
+            --n;
+            continue;
+        }
+        phase = (float) ((double) (along + steps * units) * spacing);
+        n -= (int) steps;
+    }
+    return phase;
+}
+} // namespace
+
 void Chorus::prepare (float rate)
 {
     sampleRate = rate;
@@ -23,26 +79,12 @@ void Chorus::reset() noexcept
     empty = true;
 }
 
-bool Chorus::quieterThan (float level) const noexcept { return allBelow (ring[0], level) && allBelow (ring[1], level); }
-
-void Chorus::clear() noexcept
-{
-    for (auto& r : ring)
-        fx::clear (r);
-    empty = true;
-}
-
 void Chorus::skip (int n) noexcept
 {
     mix.done += n;
     if (! isOn())
         return;
-    for (int i = 0; i < n; ++i) // step by step, as process() does, so the sweep lands on the same bits
-    {
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-    }
+    phase = advanceSweep (phase, step, n);
     for (auto& r : ring)
         fx::skip (r, n);
 }
@@ -67,9 +109,7 @@ void Chorus::process (float* L, float* R, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        phase = sweepStep (phase, step);
         const float sn = std::sin (twoPi * phase);
         const float cs = std::cos (twoPi * phase);
 

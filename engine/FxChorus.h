@@ -31,12 +31,6 @@ struct Chorus
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
 
-    /** True when everything the lines hold is below `level`. */
-    bool quieterThan (float level) const noexcept;
-
-    /** Sets the lines to zero; the sweep and the write positions run on. */
-    void clear() noexcept;
-
     /** What process() does to empty lines fed silence: the sweep and the write positions move on. */
     void skip (int n) noexcept;
 

@@ -53,10 +53,6 @@ inline bool allBelow (const float* x, size_t n, float level) noexcept
     return true;
 }
 
-inline bool allBelow (const Ring& r, float level) noexcept { return allBelow (r.buf.data(), r.buf.size(), level); }
-
-inline void clear (Ring& r) noexcept { std::fill (r.buf.begin(), r.buf.end(), 0.0f); }
-
 /** Moves the write position over `n` samples of silence written into a ring that holds only zeros. */
 inline void skip (Ring& r, int n) noexcept { r.write = (r.write + (uint32_t) n) & r.mask; }
 

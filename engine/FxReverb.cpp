@@ -30,22 +30,14 @@ void Reverb::reset() noexcept
 
 bool Reverb::running() const noexcept { return mix.highest() > mixOn || tail > 0; }
 
-bool Reverb::quieterThan (float level) const noexcept
+bool Reverb::statesQuieterThan (float level) const noexcept
 {
-    for (int k = 0; k < numLines; ++k)
-        if (! allBelow (line[k], level) || ! (std::abs (damp[k]) < level))
-            return false;
-    return allBelow (predelay, level);
+    return std::all_of (std::begin (damp), std::end (damp), [level] (float d) { return std::abs (d) < level; });
 }
 
-void Reverb::clear() noexcept
+void Reverb::clearStates() noexcept
 {
-    for (int k = 0; k < numLines; ++k)
-    {
-        fx::clear (line[k]);
-        damp[k] = 0.0f;
-    }
-    fx::clear (predelay);
+    std::fill (std::begin (damp), std::end (damp), 0.0f);
     empty = true;
 }
 

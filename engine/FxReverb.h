@@ -36,11 +36,12 @@ struct Reverb
     /** True while the mix set last is up or the tail runs: process() would work. */
     bool running() const noexcept;
 
-    /** True when everything the lines, predelay and damping hold is below `level`. */
-    bool quieterThan (float level) const noexcept;
+    /** True when the damping states are below `level` (the lines are the chain's to look at). */
+    bool statesQuieterThan (float level) const noexcept;
 
-    /** Sets lines, predelay and damping to zero; the write positions and the tail run on. */
-    void clear() noexcept;
+    /** Sets the damping to zero and counts the reverb empty: its lines and predelay are the
+        chain's to zero; the write positions and the tail run on. */
+    void clearStates() noexcept;
 
     /** What process() does to an empty reverb fed silence: the write positions and the tail move on. */
     void skip (int n) noexcept;

@@ -79,6 +79,7 @@ void TapeDelay::prepare (float rate)
     for (auto& f : lowCut)
         f.set (120.0f, 0.7f, rate);
     toneKnob = std::numeric_limits<float>::quiet_NaN();
+    timeBpm = std::numeric_limits<double>::quiet_NaN();
 }
 
 void TapeDelay::reset() noexcept
@@ -97,21 +98,19 @@ void TapeDelay::reset() noexcept
 
 bool TapeDelay::running() const noexcept { return mix.highest() > mixOn || tail > 0; }
 
-bool TapeDelay::quieterThan (float level) const noexcept
+bool TapeDelay::statesQuieterThan (float level) const noexcept
 {
     for (int c = 0; c < 2; ++c)
-        if (! allBelow (ring[c], level) || ! tape[c].quieterThan (level)
-            || ! (std::abs (tone[c].ic1eq) < level && std::abs (tone[c].ic2eq) < level)
+        if (! tape[c].quieterThan (level) || ! (std::abs (tone[c].ic1eq) < level && std::abs (tone[c].ic2eq) < level)
             || ! (std::abs (lowCut[c].ic1eq) < level && std::abs (lowCut[c].ic2eq) < level))
             return false;
     return true;
 }
 
-void TapeDelay::clear() noexcept
+void TapeDelay::clearStates() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        fx::clear (ring[c]);
         tone[c].clear();
         lowCut[c].clear();
         tape[c].clear();
@@ -136,8 +135,13 @@ void TapeDelay::skip (int n) noexcept
 void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept
 {
     mix = chunkMix;
-    time = delaySamples (p.dl_tid, bpm, sampleRate);
-    tailReset = delayTailLength (time, sampleRate);
+    if (! (p.dl_tid == timeChoice && bpm == timeBpm)) // the same at one tempo, chunk after chunk
+    {
+        timeChoice = p.dl_tid;
+        timeBpm = bpm;
+        time = delaySamples (p.dl_tid, bpm, sampleRate);
+        tailReset = delayTailLength (time, sampleRate);
+    }
     feedback = p.dl_aterk;
     pingPong = p.dl_pingpong;
 

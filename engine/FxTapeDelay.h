@@ -64,11 +64,12 @@ struct TapeDelay
     /** True while the mix set last is up or the tail runs: process() would work. */
     bool running() const noexcept;
 
-    /** True when everything the lines, filters and tape hold is below `level`. */
-    bool quieterThan (float level) const noexcept;
+    /** True when everything the filters and tape hold is below `level` (the lines are the chain's to look at). */
+    bool statesQuieterThan (float level) const noexcept;
 
-    /** Sets lines, filters and tape to zero; the write positions and the tail run on. */
-    void clear() noexcept;
+    /** Sets filters and tape to zero and counts the delay empty: its lines are the chain's to
+        zero; the write positions and the tail run on. */
+    void clearStates() noexcept;
 
     /** What process() does to an empty delay fed silence: the write positions and the tail move on. */
     void skip (int n) noexcept;
@@ -87,5 +88,7 @@ private:
     bool pingPong = false;
     int tailReset = 0;
     float toneKnob = std::numeric_limits<float>::quiet_NaN(); // the "dl_ton" the tone filters are set for
+    int timeChoice = 0;                                        // the "dl_tid" and tempo time and tailReset are for
+    double timeBpm = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace vn::fx

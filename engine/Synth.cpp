@@ -185,9 +185,11 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     for (int done = 0; done < n;)
     {
         const int len = std::min (n - done, capacity - (int) (clock % capacity));
-        const int segments = planSlice (p, bpm, transport, len);
-        int rendered = 0;
-        peak = std::max (peak, processSlice (p, bpm, out, start + done, len, segments, rendered));
+        Voice* sounding[numVoices];
+        const int rendered = soundingVoices (sounding);
+        const bool unheard = rendered == 0 && resting && restAllowed && ! effectMixesFollowSources (p);
+        const int segments = planSlice (p, bpm, transport, len, unheard);
+        peak = std::max (peak, processSlice (p, bpm, out, start + done, len, segments, sounding, rendered));
         count = std::max (count, rendered);
         clock += len;
         done += len;
@@ -197,10 +199,8 @@ void Synth::process (const Params& p, double bpm, double ppq, juce::AudioBuffer<
     meterLevel.store (std::max (meterLevel.load() * 0.9f, peak));
 }
 
-float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
-                           int& voicesRendered) noexcept
+int Synth::soundingVoices (Voice** list) noexcept
 {
-    Voice* sounding[numVoices];
     int count = 0;
     for (int i = 0; i < numVoices; ++i)
     {
@@ -208,11 +208,18 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
         // had the call not ended there.
         Voice& v = voices[i];
         if (v.amp.state != envState::idle || (v.note >= 0 && frame->cellInProgress (v, i)))
-            sounding[count++] = &v;
+            list[count++] = &v;
     }
-    voicesRendered = count;
+    return count;
+}
+
+float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
+                           Voice* const* sounding, int count) noexcept
+{
     if (count == 0 && resting && restAllowed && restSlice (p, bpm, out, start, n, segments))
         return 0.0f;
+    if (resting)
+        fx.finishZeroing(); // the chain runs again on what it held
     resting = false;
 
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);

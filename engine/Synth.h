@@ -36,7 +36,9 @@
 //  6. At rest (engine/SynthRest.cpp): once no voice sounds and the effects' input and what the
 //     chain holds have decayed below -160 dBFS, slices skip steps 3's oversampling to 5 and are
 //     written as zeros, while the grid and what silence still moves in the effects run on, until
-//     a voice sounds or a stopped effect that holds a sound would run again.
+//     a voice sounds or a stopped effect that holds a sound would run again. The look at the
+//     effects' lines before a rest and their zeroing in it take a bounded share of each slice
+//     (engine/FxRestLook.*); at rest the grid works out no source value nobody reads.
 //
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h. Every choice
 // parameter's list (its enum, choice texts and count) is one header in engine/choices/; switches
@@ -56,6 +58,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -192,16 +195,30 @@ private:
 
     int pickPolyVoice (const Params& p, int note) const noexcept;
     void releaseVoice (Voice& v) noexcept;
+    int soundingVoices (Voice** list) noexcept;
     float processSlice (const Params& p, double bpm, juce::AudioBuffer<float>& out, int start, int n, int segments,
-                        int& voicesRendered) noexcept;
-    int planSlice (const Params& p, double bpm, const Transport& t, int n) noexcept;
-    void beginSegment (const Params& p, double bpm, const Transport& t, int64_t at) noexcept;
+                        Voice* const* sounding, int count) noexcept;
+    /** Lays out the segments of the next n samples in sliceSegments and returns their number.
+        `unheard`: nothing will read their source values (a slice at rest whose effect mixes no
+        global source moves), so those that end within the slice only move the sources' state on. */
+    int planSlice (const Params& p, double bpm, const Transport& t, int n, bool unheard) noexcept;
+    void beginSegment (const Params& p, double bpm, const Transport& t, int64_t at, int64_t unheardUntil) noexcept;
+    /** At rest with the transport standing: the whole cells from `at` to `until`, which nobody
+        hears, moved through as beginSegment would take them one by one. */
+    void passStillCells (const Params& p, double bpm, const Transport& t, int64_t at, int64_t until) noexcept;
     void followTransport (const Params& p, double bpm, const Transport& t) noexcept;
     int64_t segmentEnd (const Params& p, const Transport& t, int64_t at, double step) const noexcept;
     void updateStepSequencer (const Params& p, double bpm, double step, int n, float* sources) noexcept;
+    /** Moves the global LFOs on over n samples and writes their values to sources, or, when
+        sources is null, only moves on their state. */
     void updateGlobalLfos (const Params& p, double ppq, double beatsPerSample, int n, float* sources) noexcept;
 
     float glideExponent = 0.0f, glideCoefficient = 0.0f; // the step glide's last coefficient (1 - exp 0 = 0)
+    struct StepIndex
+    {
+        double step = std::numeric_limits<double>::quiet_NaN();
+        int len = 0, index = 0;
+    } stepOf; // the sequencer's last step number, its length and the step it names
 
     bool resting = false;
     int64_t quietSince = 0;  // the end of the last slice in which a voice sounded or the effects' input reached the rest level
@@ -238,4 +255,7 @@ bool isGlobalSource (const Params& p, int source) noexcept;
 /** The global part of the matrix: sums[24..26] (chorus, delay, reverb mix) from global sources
     only; every other entry 0. */
 void effectMixSums (const Params& p, const float* sources, float* sums) noexcept;
+
+/** True when a slot routes a global source to an effect mix: only then are effectMixSums not all zero. */
+bool effectMixesFollowSources (const Params& p) noexcept;
 } // namespace vn

@@ -2,6 +2,8 @@
 
 #include "engine/FxCommon.h"
 
+#include <algorithm>
+
 // Rest: silence that costs next to nothing. After the last voice, the oversampler, the DC blocker
 // and the effects would run on for ever over what decays towards nothing. Once it is below
 // fx::restLevel it is set to zero, and from then on a slice with no voice is written as zeros;
@@ -16,8 +18,7 @@ namespace
     at: the oversampler's and the DC blocker's ringing has died long before. */
 constexpr double settleSeconds = 0.1;
 
-/** How long a look at the chain that found a tail still sounding holds off the next: a look may
-    scan the delay's lines, some megabytes at high rates. */
+/** How long a look at the chain that found a tail still sounding holds off the next. */
 constexpr double retrySeconds = 0.25;
 } // namespace
 
@@ -33,6 +34,7 @@ bool Synth::restSlice (const Params& p, double bpm, juce::AudioBuffer<float>& ou
     float* outR = out.getNumChannels() > 1 ? out.getWritePointer (1, start) : nullptr;
     forEachMixRun (segments, n, [&] (const MixSums& sums, int from, int to)
                    { fx.skip (p, sums, bpm, outL + from, outR != nullptr ? outR + from : nullptr, to - from); });
+    fx.zeroShare();
     restedSamples += (uint64_t) n;
     return true;
 }
@@ -48,9 +50,23 @@ void Synth::watchForRest (int voicesRendered, int n) noexcept
     if (voicesRendered > 0 || ! fx::allBelow (L, (size_t) n, fx::restLevel) || ! fx::allBelow (R, (size_t) n, fx::restLevel))
     {
         quietSince = (clock / slice + 1) * slice;
+        fx.cancelLook();
         return;
     }
-    if (! restAllowed || end % slice != 0 || end - quietSince < (int64_t) (settleSeconds * sampleRate) || end < nextRestTry)
+    if (! restAllowed || end % slice != 0)
+        return;
+
+    // The look at the lines runs over the slices before the rest may begin, a share in each, and
+    // sees at its end what one look at that moment would.
+    const int64_t settle = (int64_t) (settleSeconds * sampleRate);
+    const int64_t due = std::max (quietSince + settle, nextRestTry);
+    if (! fx.lookUnderWay())
+    {
+        if (end < due - settle)
+            return;
+        fx.beginLook();
+    }
+    if (! fx.lookStep() || end < due)
         return;
 
     if (dcBlocker.quieterThan (fx::restLevel) && fx.settle())
@@ -60,6 +76,9 @@ void Synth::watchForRest (int voicesRendered, int n) noexcept
         resting = true;
     }
     else
+    {
+        fx.cancelLook();
         nextRestTry = end + (int64_t) (retrySeconds * sampleRate);
+    }
 }
 } // namespace vn

@@ -6,6 +6,12 @@
 #include "core/VindraProcessor.h"
 #include "engine/ModRouting.h"
 #include "engine/choices/DelayTime.h"
+#include "engine/choices/LfoShape.h"
+#include "engine/choices/LfoSync.h"
+#include "engine/choices/StepRate.h"
+#include "engine/FxChorus.h"
+#include "engine/FxCommon.h"
+#include "engine/FxRestLook.h"
 #include "presets/Preset.h"
 #include "unit/test_param_support.h"
 #include "unit/test_voice_support.h"
@@ -61,6 +67,22 @@ struct Render
     double seconds = 1.0;
     double rate = 48000.0;
     int block = 512;
+    bool rolling = false; // the host's transport plays at 120 BPM from position 0
+};
+
+/** A transport that plays, its position set before each block. */
+struct RollingPlayHead : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
 };
 
 Take render (const Render& r, bool rest)
@@ -70,6 +92,9 @@ Take render (const Render& r, bool rest)
     processor.setRateAndBufferSizeDetails (r.rate, r.block);
     processor.prepareToPlay (r.rate, r.block);
     processor.synth.restAllowed = rest;
+    RollingPlayHead head;
+    if (r.rolling)
+        processor.setPlayHead (&head);
 
     Take take;
     const auto total = (int64_t) (r.seconds * r.rate);
@@ -79,6 +104,7 @@ Take render (const Render& r, bool rest)
     {
         const int n = (int) std::min<int64_t> (r.block, total - done);
         buffer.setSize (2, n, false, false, true);
+        head.ppq = (double) done / r.rate * 2.0;
         juce::MidiBuffer midi;
         for (; next < r.cues.size() && (int64_t) (r.cues[next].seconds * r.rate) < done + n; ++next)
         {
@@ -127,6 +153,12 @@ void effectsPatch (VindraProcessor& p)
 }
 
 void dryPatch (VindraProcessor& p) { p.applyPreset (0); }
+
+void setAll (VindraProcessor& p, std::initializer_list<std::pair<const char*, float>> values)
+{
+    for (const auto& [id, value] : values)
+        setPlain (p, id, value);
+}
 
 struct RestTest : vt::WithBank
 {
@@ -222,6 +254,129 @@ void leaveRest (void (*sound) (VindraProcessor&), bool exact)
 TEST_F (RestTest, WhatComesDuringRestSoundsAsWithoutOnEffectTails) { leaveRest (effectsPatch, false); }
 
 TEST_F (RestTest, WhatComesDuringRestSoundsAsWithoutOnADrySound) { leaveRest (dryPatch, true); }
+
+// What rest moves on without working out the values nobody hears: the step sequencer's glide, the
+// global LFOs' phases and random draws, free and tempo-synced, with the transport standing and
+// rolling. A dry sound they modulate sounds after the rest bit for bit as without it.
+TEST_F (RestTest, GlobalSourcesRunOnThroughTheRest)
+{
+    using vn::modSrc::Source;
+    using vn::modDst::Destination;
+    struct Case
+    {
+        const char* what;
+        std::function<void (VindraProcessor&)> sources;
+        const char* knob; // turned during the rest, half a second before the note
+        float value;
+    };
+    const auto route = [] (VindraProcessor& p, Source source, Destination destination, float amount)
+    { setAll (p, { { "m1_kalla", (float) source }, { "m1_mal", (float) destination }, { "m1_mangd", amount } }); };
+    const Case cases[] = {
+        { "step sequencer gliding into the cutoff", [&] (VindraProcessor& p)
+          {
+              setAll (p, { { "steg_len", 5.0f }, { "steg_takt", (float) vn::StepRate::quarter }, { "steg_glid", 1.0f }, { "steg_1", 1.0f },
+                           { "steg_2", -0.7f }, { "steg_3", 0.3f }, { "steg_4", -0.2f }, { "steg_5", 0.9f } });
+              route (p, vn::modSrc::steps, vn::modDst::f1Cutoff, 0.8f);
+          }, "steg_1", -1.0f }, // still gliding when the note comes
+        { "free sample-and-hold LFO on the pitch", [&] (VindraProcessor& p)
+          {
+              setAll (p, { { "lfo1_om", 0.0f }, { "lfo1_synk", 0.0f }, { "lfo1_hast", 7.3f }, { "lfo1_form", (float) vn::LfoShape::sampleAndHold } });
+              route (p, vn::modSrc::lfo1, vn::modDst::pitch, 0.5f);
+          }, "lfo1_hast", 3.1f },
+        { "synced smooth random LFO on the cutoff", [&] (VindraProcessor& p)
+          {
+              setAll (p, { { "lfo2_om", 0.0f }, { "lfo2_synk", (float) vn::LfoSync::sixteenthTriplet },
+                           { "lfo2_form", (float) vn::LfoShape::smoothRandom } });
+              route (p, vn::modSrc::lfo2, vn::modDst::f1Cutoff, 0.7f);
+          }, "lfo2_synk", (float) vn::LfoSync::eighth },
+    };
+    constexpr double at = 9.0 + 37.0 / 48000.0;
+    for (const bool rolling : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.what << (rolling ? ", transport rolling" : ", transport standing"));
+            Render r { [&c] (VindraProcessor& p) { p.applyPreset (0); c.sources (p); },
+                       { noteAt (0.0, 48), noteOffAt (0.3, 48), knobAt (at - 0.5, c.knob, c.value), noteAt (at, 55),
+                         noteOffAt (at + 0.5, 55) }, at + 1.0 };
+            r.rolling = rolling;
+            const Take on = render (r, true), off = render (r, false);
+            EXPECT_GT (on.restedAtCue[2], 0u) << "not at rest when the knob turned";
+            const float diff = peakDifference (on, off);
+            EXPECT_EQ (diff, 0.0f) << dbfs (diff) << " dBFS";
+        }
+}
+
+// The chorus sweep, moved on at rest in a few steps, lands where the sample-by-sample sweep of a
+// chorus fed silence does, bit for bit: from phases in every power of two, at rates from the
+// slowest to the fastest, over spans from one sample to many cycles, and with steps that fall
+// half-way between two of the phase's neighbours.
+TEST (RestChorus, SweepMovedAtRestLandsOnTheSameBits)
+{
+    struct Case
+    {
+        float rate, hast;
+    };
+    const Case cases[] = { { 48000.0f, 0.5f }, { 44100.0f, 0.1f }, { 192000.0f, 5.0f }, { 22050.0f, 3.7f },
+                           { 96000.0f, 0.01f }, { 192000.0f, 0.001f }, { 65536.0f, 3.0f / 1024.0f } }; // the last two: steps that round to nothing near 1, and of 1.5 spacings there
+    for (const auto& c : cases)
+        for (float start : { 0.0f, 1.0e-30f, 1.0e-6f, 0.0625f, 0.49999997f, 0.5f, 0.7f, 0.99999994f })
+            for (int n : { 1, 3, 64, 1000, 48000 })
+            {
+                SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.hast << " Hz sweep from " << start << " over " << n);
+                vn::Params params;
+                params.ch_hast = c.hast;
+                vn::fx::Chorus skipped, run;
+                for (auto* chorus : { &skipped, &run })
+                {
+                    chorus->prepare (c.rate);
+                    chorus->set (params, vn::dsp::Ramp::steady (0.5f));
+                    chorus->phase = start;
+                }
+                skipped.skip (n);
+                std::vector<float> L ((size_t) n), R ((size_t) n);
+                run.process (L.data(), R.data(), n);
+                EXPECT_EQ (skipped.phase, run.phase);
+            }
+}
+
+// The look at a line, spread over slices while the line is written, ends with what one look at
+// its end would find: a loud value counts while the line still holds it, whether it was there when
+// the look began (ahead of the writer or behind it) or written during the look, and no longer once
+// written over. Lines longer than a slice's share and shorter, the writer still or moving.
+TEST (RestLook, EndsSeeingWhatOneLookAtItsEndWould)
+{
+    constexpr float level = 1.0e-8f, loud = 1.0e-6f, quiet = 1.0e-9f;
+    constexpr int none = -1;
+    for (const int length : { 4000, 100000 }) // rings of 4096 and 131072
+        for (const int perSlice : { 0, 1, 100, 256 })
+            for (const int slicesAfter : { 0, 20, 42 })
+                for (const int heldAt : { none, 0, 5, 300, 4095, 70000, 131071 }) // order from the writer when the look begins
+                    for (const int writtenAt : { none, 0, 3, 255, 2000 }) // write index since it began
+                    {
+                        SCOPED_TRACE (testing::Message() << "ring for " << length << ", " << perSlice << " per slice, " << slicesAfter
+                                                         << " slices after, held at " << heldAt << ", written at " << writtenAt);
+                        vn::Ring ring;
+                        ring.prepare (length);
+                        if (heldAt >= (int) ring.buf.size())
+                            continue;
+                        std::fill (ring.buf.begin(), ring.buf.end(), quiet);
+                        ring.write = 777u & ring.mask;
+                        if (heldAt != none)
+                            ring.at ((int64_t) ring.write + heldAt) = loud;
+
+                        vn::fx::RestLook look;
+                        look.add (ring, vn::fx::RestLook::delay);
+                        look.begin (level);
+                        int written = 0, after = 0;
+                        for (bool seen = false; ! seen || after++ < slicesAfter;)
+                        {
+                            for (int i = 0; i < perSlice; ++i, ++written)
+                                vn::fx::push (ring, written == writtenAt ? loud : 0.0f);
+                            seen = look.step();
+                        }
+                        EXPECT_EQ (look.loud (vn::fx::RestLook::delay), ! vn::fx::allBelow (ring.buf.data(), ring.buf.size(), level));
+                    }
+}
 
 // Factory programs with long tails (a big reverb, a long release, echoes fed back, chorus), and a
 // dry one: a chord, its tails to rest, and the chord again. Rest or not, the same to -140 dBFS.
