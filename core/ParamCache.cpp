@@ -2,7 +2,10 @@
 
 #include "ParamLayout.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vn
@@ -43,15 +46,47 @@ void ParamCache::buildIds()
         intLow.push_back (low);
         intHigh.push_back (high);
     }
+    seen.assign (raw.size(), 0.0f);
+    lastTarget = nullptr;
+}
+
+bool ParamCache::takeRawValues (const Params& p) noexcept
+{
+    // Bits, not values: a NaN never equals itself, and -0 and +0 convert alike anyway.
+    bool same = &p == lastTarget;
+    for (size_t k = 0; k < raw.size(); ++k)
+    {
+        const float v = raw[k]->load (std::memory_order_relaxed);
+        same &= std::memcmp (&v, &seen[k], sizeof v) == 0;
+        seen[k] = v;
+    }
+    lastTarget = &p;
+    return ! same;
+}
+
+void ParamCache::refresh (Params& p)
+{
+    // Most blocks move no parameter: the conversion is a function of the raw values alone, so it
+    // runs only when one of them has changed since the last refresh of the same snapshot.
+    if (takeRawValues (p))
+        convert (seen.data(), p);
 }
 
 void ParamCache::read (Params& p) const
 {
+    std::array<float, numParams> values {};
+    for (size_t k = 0; k < std::min (raw.size(), values.size()); ++k)
+        values[k] = raw[k]->load (std::memory_order_relaxed);
+    convert (values.data(), p);
+}
+
+void ParamCache::convert (const float* values, Params& p) const
+{
     size_t i = 0;
-    // Each value is loaded once; a non-finite value (a host can send NaN) reads as the range start.
+    // A non-finite value (a host can send NaN) reads as the range start.
     auto next = [&]() -> float
     {
-        const float v = raw[i]->load (std::memory_order_relaxed);
+        const float v = values[i];
         const float start = rangeStart[i];
         ++i;
         return std::isfinite (v) ? v : start;

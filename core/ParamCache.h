@@ -24,6 +24,10 @@ struct ParamCache
     /** Copies every raw value into p, converted to engine units. Audio thread; no locks, no allocation. */
     void read (Params& p) const;
 
+    /** As read(), for a snapshot that only this call writes (the processor's own): converts only
+        when a raw value has changed since its last refresh. Audio thread; one caller thread. */
+    void refresh (Params& p);
+
     /** The 156 ids in canonical order, taken from the parameter layout. */
     static juce::StringArray canonicalIds();
 
@@ -33,5 +37,14 @@ private:
     std::vector<float> rangeStart;
     std::vector<int32_t> intLow, intHigh;
     std::atomic<float> fallback { 0.0f };
+
+    // The raw values of the last read and the snapshot they went into.
+    std::vector<float> seen;
+    const Params* lastTarget = nullptr;
+
+    /** Loads every raw value into seen; true when one differs from the last read's, or p is
+        another snapshot. */
+    bool takeRawValues (const Params& p) noexcept;
+    void convert (const float* values, Params& p) const;
 };
 } // namespace vn

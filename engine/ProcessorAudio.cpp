@@ -14,7 +14,7 @@ void VindraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    paramCache.read (params);
+    paramCache.refresh (params);
 
     auto handle = [this] (const juce::MidiMessageMetadata& event)
     {

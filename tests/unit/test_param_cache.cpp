@@ -132,6 +132,33 @@ TEST_F (CacheTest, EveryFieldComesFromItsOwnParameter)
         EXPECT_NEAR (field (p), given[id], 1e-4) << id;
 }
 
+// The processor refreshes its snapshot each block, converting only when a raw value moved: every
+// parameter's move must reach it, and another snapshot must be filled, not taken as up to date.
+TEST_F (CacheTest, RefreshSeesEveryMoveOfEveryParameter)
+{
+    const auto fields = fieldsById();
+    auto expectAsRead = [&] (const vn::Params& q, const juce::String& moved)
+    {
+        vn::Params fresh;
+        processor.paramCache.read (fresh);
+        for (auto& [id, field] : fields)
+            ASSERT_EQ (field (q), field (fresh)) << id << " after moving " << moved;
+    };
+
+    processor.paramCache.refresh (p);
+    for (auto& [id, field] : fields)
+    {
+        const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
+        const float now = processor.apvts.getRawParameterValue (id)->load();
+        setRaw (id, now == range.end ? range.start : range.end);
+        processor.paramCache.refresh (p);
+        expectAsRead (p, id);
+    }
+    vn::Params other;
+    processor.paramCache.refresh (other);
+    expectAsRead (other, "nothing");
+}
+
 TEST_F (CacheTest, ConversionCases)
 {
     setRaw ("a_vrid", 2.0f);
