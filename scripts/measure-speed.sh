@@ -229,7 +229,7 @@ table() {
 }
 
 table rtf 1 "Real-time factor (seconds of audio per CPU second of run(); higher is faster), 16-note chord held, $rounds rounds of ${seconds} s CPU"
-table silent_us 1 "CPU per silent 512-sample block, µs (no voice sounding, 2 s after the output fell below -120 dBFS)"
+table silent_us 1 "CPU per silent 512-sample block, µs (no voice sounding, the output below -120 dBFS for 2 s and then at exact zero for 2 s)"
 table spike 0 "Per-block spikes: max / median CPU per block, a 16-note chord every 0.5 s, $((3 * rounds)) rounds of 10 s of audio"
 table p999_ratio 0 "Per-block spikes without the rarest: p99.9 / median CPU per block over the 3 rounds of each run (about 2800 blocks), the same chords"
 table place_ratio 0 "The dearest place in the chord's 0.5 s cycle (the strike for VINDRA): its median CPU / the median block, the same chords"
