@@ -30,6 +30,17 @@ inline void keepTail (int& tail, int tailReset, float wetL, float wetR, bool mix
         --tail;
 }
 
+/** What process() works through over n silent samples, as keepTail counts it (the wet output of
+    silence is silence): every sample while the mix is up, renewing the tail; else what is left of
+    the tail, counting it down. Returns the samples worked and sets the tail after them. */
+inline int workedOverSilence (int& tail, int tailReset, bool mixUp, int n) noexcept
+{
+    const int worked = mixUp ? n : std::clamp (tail, 0, n);
+    if (worked > 0)
+        tail = mixUp ? tailReset : tail - worked;
+    return worked;
+}
+
 /** Writes one sample at the write position and advances it. */
 inline void push (Ring& r, float x) noexcept
 {

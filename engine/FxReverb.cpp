@@ -45,14 +45,10 @@ void Reverb::skip (int n) noexcept
 {
     const bool mixUp = mix.highest() > mixOn;
     mix.done += n;
-    // As the delay: process() works while the mix is up or the tail lasts.
-    const int worked = mixUp ? n : std::clamp (tail, 0, n);
-    if (worked == 0)
-        return;
+    const int worked = fx::workedOverSilence (tail, tailLength(), mixUp, n);
     for (auto& r : line)
         fx::skip (r, worked);
     fx::skip (predelay, worked);
-    tail = mixUp ? tailLength() : tail - worked;
 }
 
 void Reverb::set (const Params& p, dsp::Ramp chunkMix) noexcept

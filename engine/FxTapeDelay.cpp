@@ -122,14 +122,9 @@ void TapeDelay::skip (int n) noexcept
 {
     const bool mixUp = mix.highest() > mixOn;
     mix.done += n;
-    // process() works sample by sample while the mix is up or the tail lasts, each sample
-    // renewing the tail (mix up) or counting it down.
-    const int worked = mixUp ? n : std::clamp (tail, 0, n);
-    if (worked == 0)
-        return;
+    const int worked = fx::workedOverSilence (tail, tailReset, mixUp, n);
     for (auto& r : ring)
         fx::skip (r, worked);
-    tail = mixUp ? tailReset : tail - worked;
 }
 
 void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept

@@ -12,28 +12,8 @@
 // position; the grid follows the samples rendered.
 namespace vn
 {
-namespace
-{
-/** True for the LFO shapes that keep state of their own (a draw per cycle), which moves on even
-    when nobody reads the value. A number outside the list shapes as the smooth random. */
-bool drawsOnWrap (int form) noexcept
-{
-    switch ((LfoShape) form)
-    {
-        case LfoShape::sine:
-        case LfoShape::triangle:
-        case LfoShape::sawUp:
-        case LfoShape::sawDown:
-        case LfoShape::square: return false;
-        case LfoShape::sampleAndHold:
-        case LfoShape::smoothRandom: return true;
-    }
-    return true;
-}
-
 static_assert (modDst::delay == modDst::chorus + 1 && modDst::reverb == modDst::chorus + 2 && modDst::reverb == numModDestinations - 1,
                "the effect mixes are the matrix's last three destinations");
-} // namespace
 
 int64_t Synth::segmentEnd (const Params& p, const Transport& t, int64_t at, double step) const noexcept
 {
@@ -231,7 +211,7 @@ void Synth::updateGlobalLfos (const Params& p, double ppq, double beatsPerSample
         const bool wrapped = previous > phase;
         if (sources != nullptr)
             sources[modSrc::lfo1 + i] = lfoShape (lfo.form, phase, wrapped, globalLfoValue[i], globalLfoPrev[i], globalLfoRng[i]);
-        else if (wrapped && drawsOnWrap (lfo.form))
+        else if (wrapped && lfoDrawsOnWrap (lfo.form))
             lfoShape (lfo.form, phase, wrapped, globalLfoValue[i], globalLfoPrev[i], globalLfoRng[i]);
     }
 }

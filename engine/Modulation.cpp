@@ -45,6 +45,21 @@ float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, 
     return prev + (value - prev) * (0.5f - 0.5f * std::cos (dsp::pi * phase));
 }
 
+bool lfoDrawsOnWrap (int form) noexcept
+{
+    switch ((LfoShape) form)
+    {
+        case LfoShape::sine:
+        case LfoShape::triangle:
+        case LfoShape::sawUp:
+        case LfoShape::sawDown:
+        case LfoShape::square: return false;
+        case LfoShape::sampleAndHold:
+        case LfoShape::smoothRandom: return true;
+    }
+    return true;
+}
+
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept
 {
     const double beats = syncBeats (lfo.synk); // 0: free running

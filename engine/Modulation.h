@@ -97,6 +97,10 @@ float drawLfoRandom (uint32_t& rng) noexcept;
     Shared by the global and the per-voice LFOs. */
 float lfoShape (int form, float phase, bool wrapped, float& value, float& prev, uint32_t& rng) noexcept;
 
+/** True for the shapes whose `wrapped` step draws (S&H, smooth random and a number outside the
+    list): their state moves on at each wrap even when nobody reads the value. */
+bool lfoDrawsOnWrap (int form) noexcept;
+
 /** Advances per-voice LFO n (0 or 1) of `v` over len samples at `rate` and returns its value.
     Rate: synced = bpm / 60 / beats, else "hast" Hz; times 2^(3 x prevDst[20 + n]). */
 float stepVoiceLfo (const Params::Lfo& lfo, Voice& v, int n, double bpm, float rate, int len) noexcept;
