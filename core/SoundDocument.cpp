@@ -1,7 +1,6 @@
 #include "SoundDocument.h"
 
 #include <cstring>
-#include <limits>
 
 namespace vn
 {
@@ -10,6 +9,7 @@ namespace
 bool isXmlSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isContinuationByte (char c) { return ((unsigned char) c & 0xc0) == 0x80; }
 bool isNameChar (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit (c) || c == '_' || c == ':' || c == '.' || c == '-'; }
 
 class Scan
@@ -135,11 +135,12 @@ private:
         return true;
     }
 
-    /** At a quote: moves past the value and its closing quote. */
+    /** At a quote: moves past the value and its closing quote, when the value holds at most
+        maxSoundValueLength characters. */
     bool skipQuotedValue()
     {
         const char quote = text[pos++];
-        while (pos < size)
+        for (int length = 0; pos < size; ++length)
         {
             const char c = text[pos];
             if (c == quote)
@@ -147,7 +148,7 @@ private:
                 ++pos;
                 return true;
             }
-            if (c == '<')
+            if (c == '<' || length == maxSoundValueLength)
                 return false;
             if (c == '&')
             {
@@ -156,7 +157,10 @@ private:
             }
             else
             {
-                ++pos;
+                // One character: its lead byte and the continuation bytes after it.
+                do
+                    ++pos;
+                while (pos < size && isContinuationByte (text[pos]));
             }
         }
         return false;
@@ -224,7 +228,7 @@ bool isCompleteShallowXml (const char* text, size_t size, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> parseSoundDocument (const char* text, size_t size)
 {
-    if (text == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max()
+    if (text == nullptr || size == 0 || size > maxSoundDocumentBytes
         || ! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! isCompleteShallowXml (text, size))
         return {};
     return juce::parseXML (juce::String::fromUTF8 (text, (int) size));

@@ -116,8 +116,7 @@ bool VindraProcessor::saveUserPreset (const juce::String& name)
 void VindraProcessor::loadUserPreset (const juce::File& file)
 {
     // A sound file is a few kilobytes; anything far larger is not one.
-    constexpr juce::int64 maxFileSize = 1 << 20;
-    if (! file.existsAsFile() || file.getSize() <= 0 || file.getSize() > maxFileSize)
+    if (! file.existsAsFile() || file.getSize() <= 0 || file.getSize() > (juce::int64) vn::maxSoundDocumentBytes)
         return;
 
     juce::MemoryBlock bytes;

@@ -94,6 +94,9 @@ TEST (SoundDocument, CompleteAndShallowOnly)
 {
     const std::string params = "<PARAM id=\"a\" value=\"1\"/><PARAM id=\"b\" value=\"2\"/>";
     auto nested = [] (int levels) { std::string s; for (int i = 0; i < levels; ++i) s += "<x>"; for (int i = 0; i < levels; ++i) s += "</x>"; return s; };
+    // A name of n characters, each written as `letter`.
+    auto named = [] (const std::string& letter, int n) { std::string s; for (int i = 0; i < n; ++i) s += letter; return "<VINDRA namn=\"" + s + "\"/>"; };
+    constexpr int longest = vn::maxSoundValueLength;
     struct Case { const char* what; std::string text; bool accepted; };
     const Case cases[] = {
         { "a sound", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VINDRA preset=\"1\" namn=\"a &amp; &#229;\">" + params + "</VINDRA>", true },
@@ -136,6 +139,13 @@ TEST (SoundDocument, CompleteAndShallowOnly)
         { "zero byte", std::string ("<VINDRA namn=\"a\0b\"/>", 20), false },
         // The framework's reader takes the '&' through the next ';' and would see <x> as elements.
         { "reference hiding markup", "<VINDRA><a x=\"&\"/><c y=\";\">" + nested (20) + "</c></VINDRA>", false },
+        // Reading a value costs the square of its references: values are kept short.
+        { "the longest value, as references", named ("&#1114111;", longest), true },
+        { "the longest value, as four-byte letters", named ("\xf4\x8f\xbf\xbf", longest), true },
+        { "the longest value, as plain letters and references", named ("a&amp;", longest / 2), true },
+        { "a value one reference longer", named ("&#229;", longest + 1), false },
+        { "a value one letter longer", named ("\xc3\xa5", longest + 1), false },
+        { "a value one reference longer, single-quoted", "<VINDRA namn='" + std::string ((size_t) longest, 'a') + "&amp;'/>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (vn::isCompleteShallowXml (c.text.data(), c.text.size()), c.accepted) << c.what;
@@ -242,6 +252,50 @@ TEST (DamagedStates, DeeplyNestedDocumentsChangeNothingOnASmallStack)
         const SoundMark beforeLoading (q);
         onSmallStack ([&] { q.loadUserPreset (file); });
         expectOutcome (q, beforeLoading, "user sound");
+        file.getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST (DamagedStates, DocumentsOverTheSizeBoundChangeNothing)
+{
+    ScopedBank bank (numberedBank (3));
+    const auto text = xmlTextOf (scrambledState());
+    const auto rootEnd = text.rfind ("</VINDRA>");
+    // Blanks between the elements bring the document to `size` bytes.
+    auto paddedTo = [&] (size_t size) { return text.substr (0, rootEnd) + std::string (size - text.size(), ' ') + text.substr (rootEnd); };
+    // The name as references: the reader's costliest way to fill `size` bytes.
+    auto nameOfReferences = [&] (size_t size)
+    {
+        const auto from = text.find ("namn=\"") + 6, to = text.find ('"', from);
+        std::string name;
+        while (text.size() - (to - from) + name.size() + 6 <= size)
+            name += "&#229;";
+        return text.substr (0, from) + name + text.substr (to);
+    };
+
+    struct Case { const char* what; std::string document; bool applies; };
+    const Case cases[] = {
+        { "at the bound", paddedTo (vn::maxSoundDocumentBytes), true },
+        { "a byte over it", paddedTo (vn::maxSoundDocumentBytes + 1), false },
+        { "4 MiB of one name's references", nameOfReferences (4 << 20), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto blob = frame (c.document);
+        const auto file = writeTempFile ("big.vindra", c.document.data(), c.document.size());
+
+        VindraProcessor p;
+        p.applyPreset (2);
+        const SoundMark before (p);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (! changedNothingSince (before, p), c.applies) << "state";
+
+        VindraProcessor q;
+        q.applyPreset (2);
+        const SoundMark beforeLoading (q);
+        q.loadUserPreset (file);
+        EXPECT_EQ (! changedNothingSince (beforeLoading, q), c.applies) << "user sound";
         file.getParentDirectory().deleteRecursively();
     }
 }

@@ -1,3 +1,4 @@
+#include "core/SoundDocument.h"
 #include "test_state_support.h"
 
 #include <functional>
@@ -91,6 +92,56 @@ TEST (SavedState, EscapingOfNamesAndLabels)
         restore (q, blob);
         EXPECT_EQ (q.getPresetName(), programs[i].name);
         EXPECT_EQ (q.getMacroLabel (7), programs[i].macroNames[7]);
+    }
+}
+
+TEST (SavedState, TheLongestNamesComeBackWhole)
+{
+    // Each name and label as long as a document may hold, of the letters the writer makes
+    // longest: each one a reference, up to ten bytes.
+    const char* letters[] = { "&", "\"", "<", ">", "`", "\t", "\n", "å", "→", "\xf4\x8f\xbf\xbf" };
+    auto longest = [&] (int shift)
+    {
+        juce::String s;
+        for (int i = 0; i < vn::maxSoundValueLength; ++i)
+            s += utf8 (letters[(size_t) (i + shift) % std::size (letters)]);
+        return s;
+    };
+    auto program = numberedProgram (0);
+    program.name = longest (0);
+    for (int k = 0; k < 8; ++k)
+        program.macroNames[k] = longest (k + 1);
+    ScopedBank bank ({ program });
+
+    VindraProcessor p, q;
+    p.applyPreset (0);
+    const auto blob = stateOf (p);
+    expectWellFormed (blob);
+    EXPECT_LT (blob.getSize(), vn::maxSoundDocumentBytes / 8); // the largest a save writes, with room to spare
+    restore (q, blob);
+    EXPECT_EQ (q.getPresetName(), program.name);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (q.getMacroLabel (k), program.macroNames[k]) << k;
+    EXPECT_EQ (stateOf (q), blob);
+}
+
+TEST (SavedState, EveryNameTheSaveDialogTakesComesBack)
+{
+    TempHome home;
+    ScopedBank bank (labelledBank());
+    // Typed names longer than a file name may be, of the letters the writer makes longest.
+    for (const char* letter : { "&", "<", "`", "å", "\xf4\x8f\xbf\xbf", "a" })
+    {
+        SCOPED_TRACE (letter);
+        juce::String typed;
+        for (int i = 0; i < 400; ++i)
+            typed += utf8 (letter);
+        VindraProcessor p, q;
+        ASSERT_TRUE (p.saveUserPreset (typed));
+        const auto blob = stateOf (p);
+        restore (q, blob);
+        EXPECT_EQ (q.getPresetName(), p.getPresetName());
+        EXPECT_EQ (stateOf (q), blob);
     }
 }
 
