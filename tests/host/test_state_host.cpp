@@ -277,20 +277,25 @@ TEST (StateHost, StatesTheXmlReaderCannotTakeAreRefusedAtOnce)
     const auto foreignXml = stateXml (other);
     const auto firstParam = foreignXml.find ("<PARAM");
 
+    // The reader copies a value once per reference in it: 4 MiB of them took minutes.
+    std::string references;
+    while (references.size() < (4u << 20))
+        references += "&#229;";
     const struct
     {
-        const char* insert;
+        std::string insert;
         bool taken;
-    } cases[] = { { "<?x?>C", false }, { "<?x?>", false }, { "<!--x-->C", false }, { "C", false }, { "<!--x-->", true } };
+    } cases[] = { { "<?x?>C", false }, { "<?x?>", false }, { "<!--x-->C", false }, { "C", false }, { "<!--x-->", true },
+                  { "<X a=\"" + references + "\"/>", false } };
     testwatch::Watchdog watchdog (std::chrono::seconds (5));
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.insert);
+        SCOPED_TRACE (c.insert.substr (0, 20));
         auto xml = foreignXml;
         xml.insert (firstParam, c.insert);
         const auto text = encodeBlock (frameXml (xml));
         const auto start = std::chrono::steady_clock::now();
-        watchdog.run (c.insert, [&] { wrapperstate::restoreText (instance, text); });
+        watchdog.run (c.insert.substr (0, 20), [&] { wrapperstate::restoreText (instance, text); });
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
         EXPECT_TRUE (sameState (savedText (instance), c.taken ? foreign : kept));
         wrapperstate::restoreText (instance, kept);
