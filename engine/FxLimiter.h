@@ -11,8 +11,10 @@ namespace vn::fx
     With its 4 ms peak decay the gain rises and falls within a cycle of a low note, so on a wave
     taller on one side than the other the part it takes off is not balanced: that part is passed
     through a DC blocker before it is taken off, and the limiter adds no offset of its own. The gain
-    makes room for the offset that this puts back (it changes slowly, so the last one serves), and
-    the clamp at the ceiling stays the last step. Below the ceiling the gain is 1, the part taken
+    makes room for the offset that this puts back, as it stood at the end of the last piece. The
+    offset moves within a piece by up to about half its size, so on a loud, nearly even wave a
+    peak can still pass the ceiling by a few hundredths of a dB; the clamp at the ceiling, the
+    last step, takes those. Below the ceiling the gain is 1, the part taken
     off is 0 and the output is the input, bit for bit. */
 struct Limiter
 {
