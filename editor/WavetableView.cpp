@@ -40,18 +40,22 @@ WaveView::Inputs WaveView::readInputs() const
     return { load (tabValue), load (posValue), load (vridValue), load (vridmValue) };
 }
 
-bool WaveView::refresh()
+bool WaveView::showsCurrentInputs() const
 {
     const auto now = readInputs();
-    const bool changed = ! drawnOnce
-                      || now.tab != lastDrawn.tab
-                      || now.pos != lastDrawn.pos
-                      || now.vrid != lastDrawn.vrid
-                      || now.vridm != lastDrawn.vridm;
-    if (! changed)
+    return drawnOnce
+        && now.tab == lastDrawn.tab
+        && now.pos == lastDrawn.pos
+        && now.vrid == lastDrawn.vrid
+        && now.vridm == lastDrawn.vridm;
+}
+
+bool WaveView::refresh()
+{
+    if (showsCurrentInputs())
         return false;
 
-    lastDrawn = now;
+    lastDrawn = readInputs();
     drawnOnce = true;
     repaint();
     return true;

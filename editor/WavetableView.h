@@ -30,6 +30,9 @@ public:
     };
     Inputs readInputs() const;
 
+    // Whether the last repaint showed the four inputs as they are now (never before the first).
+    bool showsCurrentInputs() const;
+
     // Repaints when any of the four inputs differs from those of the last repaint, compared one
     // by one; the first call always repaints. Returns whether it repainted.
     bool refresh();

@@ -3,8 +3,8 @@
 #include "engine/KernelBuilds.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace vn::kernels
 {
@@ -23,53 +23,25 @@ namespace
     constexpr int numTables = (int) (sizeof (tables) / sizeof (tables[0]));
     static_assert (tables[numTables - 1].isa == (Isa) (numTables - 1), "each build at its own place");
 
-    bool processorRuns (Isa isa) noexcept
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_cpu_init();
-        const bool avx2 = __builtin_cpu_supports ("avx2") != 0;
-        switch (isa)
-        {
-            case Isa::portable: return true;
-            case Isa::avx2: return avx2;
-            // The system must save the wider registers too, which the check includes.
-            case Isa::avx512: return avx2 && __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512dq") != 0;
-        }
-        return false;
-#else
-        return isa == Isa::portable;
-#endif
-    }
-
-    /** The widest build the processor runs, or the one VINDRA_ISA names where it runs. */
+    /** The build VINDRA_ISA asks for where the processor runs it, else the widest it runs; a
+        value that is not followed is told once, here, as the library loads. */
     Isa chooseAtStart() noexcept
     {
-        if (const char* asked = std::getenv ("VINDRA_ISA"))
-            for (const Isa isa : allIsas)
-                if (std::strcmp (asked, name (isa)) == 0 && runs (isa))
-                    return isa;
-        Isa widest = Isa::portable;
-        for (const Isa isa : allIsas)
-            if (runs (isa))
-                widest = isa;
-        return widest;
+        const char* asked = std::getenv ("VINDRA_ISA");
+        const auto choice = chooseIsa (asked, runs);
+        try
+        {
+            if (const auto report = choiceReport (choice, asked); ! report.empty())
+                std::fputs (report.c_str(), stderr);
+        }
+        catch (...) {} // no memory for the message: the build is chosen all the same
+        return choice.isa;
     }
 
     // Starts at the portable build, so that anything called while libraries load is served.
     std::atomic<const Table*> current { &tables[0] };
     [[maybe_unused]] const bool chosen = use (chooseAtStart());
 } // namespace
-
-const char* name (Isa isa) noexcept
-{
-    switch (isa)
-    {
-        case Isa::portable: return "portable";
-        case Isa::avx2: return "avx2";
-        case Isa::avx512: return "avx512";
-    }
-    return "?";
-}
 
 bool runs (Isa isa) noexcept
 {

@@ -5,7 +5,10 @@
 // vindra_instruction_set_sources); the widest build the processor runs is chosen once, when the
 // library loads, and every call goes through that table. All builds give the same bits: they
 // differ in speed only, so tests and benchmarks may pick any of them by hand (use, Scoped), and
-// so may the environment variable VINDRA_ISA ("portable", "avx2", "avx512") at load time.
+// so may the environment variable VINDRA_ISA ("portable", "avx2", "avx512") at load time
+// (engine/IsaChoice.h; a value that is not followed is reported once on stderr).
+#include "engine/IsaChoice.h"
+
 namespace vn::osc
 {
 struct Chamber;
@@ -24,18 +27,6 @@ struct Setting;
 
 namespace vn::kernels
 {
-enum class Isa
-{
-    portable,
-    avx2,  // AVX2 alone: no fused multiply-add
-    avx512 // AVX-512 F and DQ, with AVX2
-};
-
-constexpr Isa allIsas[] = { Isa::portable, Isa::avx2, Isa::avx512 };
-
-/** "portable", "avx2", "avx512". */
-const char* name (Isa isa) noexcept;
-
 struct Table
 {
     Isa isa;

@@ -13,8 +13,9 @@
 #   --rounds R        rounds (default 5); --seconds S: CPU seconds per speed measurement (default 2)
 #   --isa LIST        VINDRA's vector builds to measure side by side, each run with VINDRA_ISA set
 #                     to it (portable, avx2, avx512; auto leaves it unset: the widest the
-#                     processor runs); default auto. An engine that does not read the variable
-#                     runs its widest build whatever is asked.
+#                     processor runs); default auto. A table names the build each variant ran
+#                     (a build the processor does not run is not taken). An engine that does not
+#                     read the variable runs its widest build whatever is asked.
 #   --bundle L=DIR    also another VINDRA bundle, labelled L, in its automatic build or in ISA,
 #                     e.g. 412fee6=/work/wt/old412/build/Vindra_artefacts/Release/LV2/VINDRA.lv2
 #   --sweep-seconds S every factory program's chord, S CPU seconds each (default 0.25), against
@@ -84,15 +85,18 @@ pinned() {
 }
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+builds=$(mktemp)
+trap 'rm -f "$results" "$builds"' EXIT
 
 # run KEYS CASE-NAME VARIANT-LABEL ISA [tool arguments...]: one measurement; the values named by
-# KEYS (comma-separated) in its "KEY VALUE KEY VALUE ..." lines kept.
+# KEYS (comma-separated) in its "KEY VALUE KEY VALUE ..." lines kept, and the vector build the
+# tool's first line names for VINDRA.
 run() {
     local key="$1" name="$2" label="$3" isa="$4"
     shift 4
-    pinned "$isa" "$@" 2>/dev/null | awk -v k="$key" -v n="$name" -v l="$label" \
-        '$1 != "#" { for (i = 1; i < NF; i += 2) if (index("," k ",", "," $i ",")) printf "%s\t%s\t%s\t%s\n", $i, n, l, $(i + 1) }' >> "$results"
+    pinned "$isa" "$@" 2>/dev/null | awk -v k="$key" -v n="$name" -v l="$label" -v builds="$builds" '
+        $1 == "#" && index($0, ", vector build ") { sub(/.*, vector build /, ""); print l "\t" $0 >> builds; next }
+        $1 != "#" { for (i = 1; i < NF; i += 2) if (index("," k ",", "," $i ",")) printf "%s\t%s\t%s\t%s\n", $i, n, l, $(i + 1) }' >> "$results"
 }
 
 # vindra CASE-NAME MEASURE-KEY [tool arguments...]: the measurement in every VINDRA variant.
@@ -161,6 +165,11 @@ for ((r = 1; r <= rounds; ++r)); do
     core=$saved
 done
 echo "# load average after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The build each variant ran, as the tool chose it from VINDRA_ISA (a variant that ran in more than
+# one build shows each).
+printf '\nVINDRA'"'"'s vector build in each variant\n\n| Variant | Vector build run |\n|---|---|\n'
+awk -F'\t' '!seen[$0]++ { printf "| %s | %s |\n", $1, $2 }' "$builds"
 
 # Median [min - max] per measure, case and variant, in the order measured.
 summary=$(awk -F'\t' '

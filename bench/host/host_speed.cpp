@@ -11,8 +11,10 @@
 //   --bundle DIR       the VINDRA bundle to load (default: this build's), e.g. an older build
 //
 // The engine's vector build is chosen as for any host, by VINDRA_ISA in the environment
-// (portable, avx2, avx512; unset: the widest the processor runs); an engine that does not read
-// it runs the widest.
+// (portable, avx2, avx512; unset: the widest the processor runs), and the first line names the
+// build chosen. The tool cannot ask the plug-in, so it applies the engine's own rule
+// (engine/IsaChoice.h): for a bundle of another commit that holds only where that engine reads
+// VINDRA_ISA by the same rule (an engine that does not read it runs the widest).
 //
 // Measures (each prints one line per round, "KEY VALUE ...", then "# KEY median ..."):
 //   speed              (default) real-time factor, seconds of audio per CPU second, of the
@@ -40,6 +42,7 @@
 
 #include "PluginHost.h"
 #include "bench/BenchPatches.h"
+#include "engine/IsaChoice.h"
 
 #include <sys/resource.h>
 
@@ -422,6 +425,31 @@ bool parse (int argc, char** argv, Options& o)
         && (vindra || (o.program < 0 && o.patch.empty() && o.measure != "sweep"))
         && o.first >= 0 && o.last >= o.first;
 }
+/** The vector build VINDRA's engine runs in this environment and why, e.g. "avx2 (VINDRA_ISA=avx2)". */
+std::string vectorBuild()
+{
+    const char* asked = std::getenv ("VINDRA_ISA");
+    const auto choice = vn::kernels::chooseIsa (asked, vn::kernels::processorRuns);
+    const std::string build = vn::kernels::name (choice.isa), value = "VINDRA_ISA=" + std::string (asked != nullptr ? asked : "");
+    switch (choice.asked)
+    {
+        case vn::kernels::Asked::nothing: return build + " (no VINDRA_ISA: the widest this processor runs)";
+        case vn::kernels::Asked::followed: return build + " (" + value + ")";
+        case vn::kernels::Asked::unknown: return build + " (" + value + " names no build: the widest this processor runs)";
+        case vn::kernels::Asked::notRunHere: return build + " (" + value + " is not run here: the widest this processor runs)";
+    }
+    return "?";
+}
+
+bool sameFolder (const std::string& a, const std::string& b)
+{
+    char* x = ::realpath (a.c_str(), nullptr);
+    char* y = ::realpath (b.c_str(), nullptr);
+    const bool same = x != nullptr && y != nullptr && std::string (x) == y;
+    std::free (x);
+    std::free (y);
+    return same;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -448,8 +476,17 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s is not in the LV2 folders\n", o.pluginUri.c_str());
         return 2;
     }
-    const char* isa = std::getenv ("VINDRA_ISA");
-    std::printf ("# %s from %s, VINDRA_ISA %s\n", o.pluginUri.c_str(), speed::PluginWorld::bundleOf (plugin).c_str(), isa != nullptr ? isa : "unset");
+    const auto bundle = speed::PluginWorld::bundleOf (plugin);
+    if (o.pluginUri != VINDRA_LV2_URI)
+        std::printf ("# %s from %s\n", o.pluginUri.c_str(), bundle.c_str());
+    else
+    {
+        // Another build's engine runs its widest build when nothing is asked, whatever its rule.
+        const char* asked = std::getenv ("VINDRA_ISA");
+        const bool ruleOfThisBuild = sameFolder (bundle, VINDRA_BUNDLE_DIR) || asked == nullptr || *asked == '\0';
+        std::printf ("# %s from %s, vector build %s%s\n", o.pluginUri.c_str(), bundle.c_str(), vectorBuild().c_str(),
+                     ruleOfThisBuild ? "" : " if that engine reads VINDRA_ISA as this one does");
+    }
     if (o.measure == "sweep")
         return measureSweep (world, plugin, o);
 

@@ -188,7 +188,8 @@ inline std::optional<std::string> runTool (std::vector<std::string> args, const 
 }
 
 // An X server of the test's own (Xvfb with one screen of `screen`, e.g. "640x480x24"), and its
-// display name once it has printed its number; empty when it did not come up within 10 s.
+// display name once it has printed its number; empty when it did not come up within 30 s (it
+// takes a fraction of a second; a machine with every core busy takes longer).
 struct XServer
 {
     std::unique_ptr<Child> process;
@@ -200,7 +201,7 @@ inline XServer startXServer (const std::string& screen, const std::map<std::stri
     XServer x;
     x.process = std::make_unique<Child> (std::vector<std::string> { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen },
                                          env, logFile);
-    for (int i = 0; i < 500 && x.display.empty() && x.process->running(); ++i)
+    for (const auto end = std::chrono::steady_clock::now() + 30s; x.display.empty() && x.process->running() && std::chrono::steady_clock::now() < end;)
     {
         std::this_thread::sleep_for (20ms);
         std::smatch m;

@@ -27,6 +27,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -190,6 +191,29 @@ protected:
         return p;
     }
 
+    // For a panel drawn at placement p in the whole picture: pixels outside its place that are
+    // neither the ground colour nor the resizer's grip, and pixels other than the ground along its
+    // bottom edge (the page's last cards) and its right edge (the cards on the right).
+    static std::tuple<long, long, long> placedPixels (const Picture& picture, const Placement& p)
+    {
+        const int left = p.x, top = p.y;
+        const int right = p.at (1100, p.x), bottom = p.at (720, p.y);
+        long outside = 0, nearBottom = 0, nearRight = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+            {
+                const bool ground = picture.at (x, y) == std::array<unsigned char, 3> { 0x0e, 0x10, 0x14 };
+                const bool corner = x >= picture.width - 20 && y >= picture.height - 20;   // the resizer's grip
+                if (x < left - 1 || x > right || y < top - 1 || y > bottom)
+                    outside += ground || corner ? 0 : 1;
+                else if (! ground && y >= p.at (690, p.y) && y < p.at (714, p.y))
+                    ++nearBottom;
+                else if (! ground && x >= p.at (1060, p.x) && x < p.at (1095, p.x))
+                    ++nearRight;
+            }
+        return { outside, nearBottom, nearRight };
+    }
+
     void click (const EditorWindow& editor, int x, int y) { click (editor, x, y, placement (1100, 720)); }
 
     void click (const EditorWindow& editor, int x, int y, Placement p)
@@ -214,9 +238,11 @@ protected:
             editor = findEditor (width, height);
         }
         ASSERT_TRUE (editor) << "the editor did not take the host's size";
-        std::this_thread::sleep_for (800ms);
-
         const auto p = placement (width, height);
+        ASSERT_TRUE (drawnAndStill (*editor, std::string (language) + "_" + shape, p, [&] (const Picture& picture)
+                                    { return std::get<0> (placedPixels (picture, p)) == 0; }))
+            << "the editor did not draw the panel in its place at the host's size";
+
         const char* const pages[] = { "motor", "rorelse", "effekter" };
         std::optional<Picture> previous;
         for (int tab = 0; tab < 3; ++tab)
@@ -228,21 +254,7 @@ protected:
             ASSERT_EQ (picture->width, width) << name;
             ASSERT_EQ (picture->height, height) << name;
 
-            const int left = p.x, top = p.y;
-            const int right = p.at (1100, p.x), bottom = p.at (720, p.y);
-            long outside = 0, nearBottom = 0, nearRight = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                {
-                    const bool ground = picture->at (x, y) == std::array<unsigned char, 3> { 0x0e, 0x10, 0x14 };
-                    const bool corner = x >= width - 20 && y >= height - 20;   // the resizer's grip
-                    if (x < left - 1 || x > right || y < top - 1 || y > bottom)
-                        outside += ground || corner ? 0 : 1;
-                    else if (! ground && y >= p.at (690, p.y) && y < p.at (714, p.y))
-                        ++nearBottom;
-                    else if (! ground && x >= p.at (1060, p.x) && x < p.at (1095, p.x))
-                        ++nearRight;
-                }
+            const auto [outside, nearBottom, nearRight] = placedPixels (*picture, p);
             EXPECT_EQ (outside, 0) << name << ": the panel spills outside its place";
             if (tab < 2)   // the effects page ends in its help text, high above the bottom
             {
@@ -268,7 +280,9 @@ protected:
                 editor = findEditor();
         }
         ASSERT_TRUE (editor) << "no editor window appeared:\n" << readFile (work + "/jalv_" + language + ".log");
-        std::this_thread::sleep_for (1500ms);
+        ASSERT_TRUE (drawnAndStill (*editor, std::string (language) + "_opened", placement (1100, 720),
+                                    [] (const Picture& picture) { return colourSpread (picture).first > 64; }))
+            << "the editor did not draw its panel";
 
         const char* const pages[] = { "motor", "rorelse", "effekter" };
         for (int tab = 0; tab < 3; ++tab)
@@ -310,6 +324,25 @@ protected:
 
         jalv.stop (SIGINT, 15s);
         jalv.stop (SIGKILL, 5s);
+    }
+
+    // Waits until the editor shows what `drawn` asks of a picture and holds still from one shot
+    // to the next outside the animated corners, before anything is clicked: a click that comes
+    // before the panel is laid out at its size lands elsewhere. A fixed wait guessed how long a
+    // loaded machine takes.
+    template <typename Drawn>
+    bool drawnAndStill (const EditorWindow& editor, const std::string& name, Placement p, Drawn drawn)
+    {
+        std::optional<Picture> last;
+        for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;)
+        {
+            auto now = shoot (editor, name);
+            if (now && drawn (*now) && last && differingPixels (*now, *last, p.scale, p.x, p.y) == 0)
+                return true;
+            last = std::move (now);
+            std::this_thread::sleep_for (250ms);
+        }
+        return false;
     }
 
     // Photographs the editor once a click's result is drawn: the picture differs from `before`

@@ -1,3 +1,4 @@
+#include "common/PumpUntil.h"
 #include "core/VindraProcessor.h"
 #include "editor/PelkColours.h"
 #include "editor/VindraContent.h"
@@ -279,13 +280,8 @@ TEST_F (ContentPanel, TheRunningTimerFollowsWithoutManualTicks)
     std::thread host ([&] { proc->applyPreset (7); });
     host.join();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (view->presetBox.getSelectedId() != 8 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        editortest::pumpMessages();
-        juce::Thread::sleep (5);
-    }
-    EXPECT_EQ (view->presetBox.getSelectedId(), 8);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return view->presetBox.getSelectedId() == 8; }))
+        << "the panel shows " << view->presetBox.getSelectedId();
 }
 
 TEST_F (ContentPanel, StepButtonsWrapAroundTheBank)

@@ -1,3 +1,4 @@
+#include "common/PumpUntil.h"
 #include "core/VindraProcessor.h"
 #include "editor/PelkColours.h"
 #include "editor/WavetableView.h"
@@ -5,14 +6,6 @@
 #include "test_param_support.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -29,16 +22,6 @@ float sample (const Bank& bank, int t, int f, int n)
 float yOf (float v, int ghost = 0) { return viewH / 2.0f - 5.0f * (float) ghost - 0.38f * viewH * v; }
 
 using paramtest::setPlain;
-
-void pumpMessages (int milliseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-}
 
 // One bank for the whole suite, so it is built once; the views share it.
 struct WaveViewTest : ::testing::Test
@@ -232,14 +215,16 @@ TEST_F (WaveViewRedraw, SettingsWhoseSummedKeysCollideStillRepaint)
     EXPECT_TRUE (view.refresh());
 }
 
-TEST_F (WaveViewRedraw, TimerPicksUpChangesWithinATick)
+// The view's own timer draws what the parameters say, with no call from outside. Its tick is
+// 50 ms, but a loaded machine holds ticks back, so the test waits for the drawing itself.
+TEST_F (WaveViewRedraw, TimerPicksUpChangesOnItsOwn)
 {
     WaveView view (proc, 0);
-    pumpMessages (150);
-    EXPECT_FALSE (view.refresh()) << "the timer has already drawn the start-up settings";
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return view.showsCurrentInputs(); })) << "the timer never drew the start-up settings";
 
     setPlain (proc, "a_vrid", 3.0f);
-    pumpMessages (150);
+    EXPECT_FALSE (view.showsCurrentInputs());
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return view.showsCurrentInputs(); })) << "the timer never drew the new warp mode";
     EXPECT_FALSE (view.refresh()) << "the timer has already drawn the new warp mode";
 }
 

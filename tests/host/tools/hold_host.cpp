@@ -55,7 +55,10 @@ int renderAcross (const std::string& goFile)
             return 3;
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
-    std::this_thread::sleep_for (std::chrono::seconds (1)); // time for the loss to be noticed
+    // A fixed wait, as what is checked is that nothing happens: noticing the loss takes the
+    // framework milliseconds, and a host that it ended then would not render below. On a machine
+    // so busy that the notice comes later, the check passes untested; it never fails wrongly.
+    std::this_thread::sleep_for (std::chrono::seconds (1));
     if (! chordSounds (instance))
         return 4;
     std::printf ("rendered\n");

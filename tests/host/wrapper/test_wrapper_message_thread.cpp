@@ -60,14 +60,21 @@ TEST (WrapperMessageThread, SleepsWhileThereIsNoWork)
     const auto threadsBefore = threadIds(); // this thread, and a sanitizer's own if there is one
     host::Instance instance;
     ASSERT_TRUE (instance.valid());
-    std::this_thread::sleep_for (1s); // start-up work (parameter timers back off) settles
 
-    // Nothing runs: no audio, no editor. The plug-in's threads should sleep.
-    const long before = contextSwitchesOfThreadsBut (threadsBefore);
-    std::this_thread::sleep_for (1s);
-    const long wakeUps = contextSwitchesOfThreadsBut (threadsBefore) - before;
-    // Polling every millisecond woke the message thread about 650 times in this second.
-    EXPECT_LT (wakeUps, 100) << "the plug-in's threads woke " << wakeUps << " times in 1 s with nothing to do";
+    // Nothing runs: no audio, no editor. Once the start-up work is done (sooner or later on a
+    // loaded machine), the plug-in's threads should sleep: wake-ups are counted over whole
+    // seconds until one is quiet. Polling every millisecond woke the message thread about 650
+    // times in every second, so it never gave a quiet one.
+    long wakeUps = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 20s;;)
+    {
+        const long before = contextSwitchesOfThreadsBut (threadsBefore);
+        std::this_thread::sleep_for (1s); // the window the wake-ups are counted in
+        wakeUps = contextSwitchesOfThreadsBut (threadsBefore) - before;
+        if (wakeUps < 100 || std::chrono::steady_clock::now() >= end)
+            break;
+    }
+    EXPECT_LT (wakeUps, 100) << "the plug-in's threads woke " << wakeUps << " times in the last second of 20 with nothing to do";
 }
 
 TEST (WrapperMessageThread, HeadlessHostOutlivesItsXServer)
@@ -176,24 +183,20 @@ TEST (WrapperEditor, AnotherInstanceLivesWhileTheUiThreadMakesNoIdleCall)
         done = true;
     });
 
-    // The UI thread is away for 3 s, or until the other instance has come and gone.
+    // The UI thread stays away until the other instance has come and gone. A step that waited
+    // for the message loop would wait for this thread's next idle call: the other instance would
+    // not be done before the bound, however long the machine took over the steps themselves.
     const auto away = Clock::now();
-    while (! done && Clock::now() - away < 3s)
+    while (! done && Clock::now() - away < 30s)
         std::this_thread::sleep_for (5ms);
+    const bool doneWhileAway = done;
     ui.idle (5); // lets a step that waits for the message loop finish, so the loader can be joined
     loader.join();
 
-    // An instance takes a few milliseconds to make; far longer under a sanitizer.
-   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const auto limit = 1000ms;
-   #else
-    const auto limit = 100ms;
-   #endif
     const auto ms = [] (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
     EXPECT_TRUE (valid.load());
-    EXPECT_LT (create, limit) << "instantiate took " << ms (create) << " ms";
-    EXPECT_LT (run, limit) << "run took " << ms (run) << " ms";
-    EXPECT_LT (release, limit) << "cleanup took " << ms (release) << " ms";
+    EXPECT_TRUE (doneWhileAway) << "instantiate, run or cleanup waited for the UI thread: instantiate " << ms (create)
+                                << " ms, run " << ms (run) << " ms, cleanup " << ms (release) << " ms";
     std::printf ("beside an editor whose UI thread was away: instantiate %.1f ms, run %.1f ms, cleanup %.1f ms\n", ms (create), ms (run), ms (release));
     ui.close();
 }
