@@ -42,6 +42,7 @@
 
 #include "PluginHost.h"
 #include "bench/BenchPatches.h"
+#include "tests/common/ThreadCpuClock.h"
 #include "engine/IsaChoice.h"
 
 #include <sys/resource.h>
@@ -75,12 +76,7 @@ struct Options
     int rounds = 5;
 };
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
+using cpuclock::threadSeconds;
 
 double processCpuSeconds()
 {
@@ -149,9 +145,9 @@ public:
     /** One block; returns the CPU seconds its run() took. */
     double timedBlock()
     {
-        const double start = threadCpuSeconds();
+        const double start = threadSeconds();
         plug.run (block);
-        const double cpu = threadCpuSeconds() - start;
+        const double cpu = threadSeconds() - start;
         plug.doScheduledWork();
         return cpu;
     }
@@ -239,10 +235,10 @@ int measureSilent (Case& c, const Options& o)
         std::vector<double> perBlock;
         for (int b = 0; b < batches; ++b)
         {
-            const double start = threadCpuSeconds();
+            const double start = threadSeconds();
             for (int i = 0; i < batch; ++i)
                 c.plug.run (block);
-            perBlock.push_back ((threadCpuSeconds() - start) / batch);
+            perBlock.push_back ((threadSeconds() - start) / batch);
             c.plug.doScheduledWork();
         }
         rounds.push_back (1e6 * median (perBlock));

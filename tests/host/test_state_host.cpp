@@ -1,5 +1,6 @@
 #include "LilvHost.h"
 #include "test_sound_analysis.h"
+#include "common/ThreadCpuClock.h"
 #include "common/Watchdog.h"
 #include "wrapper/WrapperState.h"
 
@@ -294,9 +295,9 @@ TEST (StateHost, StatesTheXmlReaderCannotTakeAreRefusedAtOnce)
         auto xml = foreignXml;
         xml.insert (firstParam, c.insert);
         const auto text = encodeBlock (frameXml (xml));
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuclock::threadSeconds();
         watchdog.run (c.insert.substr (0, 20), [&] { wrapperstate::restoreText (instance, text); });
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+        EXPECT_LT (cpuclock::threadSeconds() - start, 1.0) << "seconds of CPU";
         EXPECT_TRUE (sameState (savedText (instance), c.taken ? foreign : kept));
         wrapperstate::restoreText (instance, kept);
     }

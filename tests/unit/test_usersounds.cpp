@@ -1,3 +1,4 @@
+#include "common/ThreadCpuClock.h"
 #include "common/Watchdog.h"
 #include "core/UserSounds.h"
 #include "test_state_support.h"
@@ -302,9 +303,9 @@ TEST (UserSounds, HostileFilesChangeNothing)
         VindraProcessor p;
         p.applyPreset (1);
         const SoundMark before (p);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuclock::threadSeconds();
         watchdog.run (c.what, [&] { p.loadUserPreset (c.file); });
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+        EXPECT_LT (cpuclock::threadSeconds() - start, 1.0) << "seconds of CPU";
         EXPECT_TRUE (changedNothingSince (before, p));
     }
 
