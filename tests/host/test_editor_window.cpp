@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -205,17 +206,23 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     // 808, 18, 70 x 28 opens the save dialog with the keyboard in its name field: what is typed
     // goes after the sound's name, and Return saves it into the user folder.
     const auto folder = home + "/Music/Zelmora/VINDRA Presets";
+    auto shownDialog = [&]
+    {
+        const auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s);
+        return found ? found->substr (0, found->find ('\n')) : std::string();
+    };
+    // The dialog's window, once it is shown and has the keyboard (typed keys go to the window
+    // with the focus).
     auto openSaveDialog = [&]
     {
         clickAt (843, 32);
         std::string dialog;
-        eventually ([&]
+        eventually ([&] { return ! (dialog = shownDialog()).empty(); });
+        EXPECT_TRUE (dialog.empty() || eventually ([&]
         {
-            const auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s);
-            dialog = found ? found->substr (0, found->find ('\n')) : std::string();
-            return ! dialog.empty();
-        });
-        std::this_thread::sleep_for (500ms);   // mapped and focused
+            const auto focus = run ({ "xdotool", "getwindowfocus" }, 5s).value_or ("");
+            return focus.substr (0, focus.find ('\n')) == dialog;
+        })) << "the save dialog did not take the keyboard";
         return dialog;
     };
     auto savedSounds = [&] { return run ({ "find", home, "-name", "*.vindra" }).value_or ("?"); };
@@ -251,16 +258,16 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     EXPECT_EQ (savedSounds(), before);
     EXPECT_EQ (readFile (folder), "x\n");
     // Escape goes to whichever window has the focus; on a busy machine the dialog may not have
-    // it back yet after the failed save, so the key is sent again until the dialog is gone.
+    // it back yet after the failed save, so it is given the focus, and the key is sent again
+    // while the dialog stays open.
     EXPECT_TRUE (eventually ([&]
     {
-        if (! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s))
+        if (shownDialog().empty())
             return true;
         run ({ "xdotool", "windowfocus", "--sync", dialog }, 5s);
         run ({ "xdotool", "key", "Escape" });
-        std::this_thread::sleep_for (500ms);
-        return false;
-    })) << "Escape did not close the dialog";
+        return eventually ([&] { return shownDialog().empty(); }, 3s);
+    }, 30s)) << "Escape did not close the dialog";
     ::unlink (folder.c_str());
 
     // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
@@ -321,9 +328,16 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     })) << "the corner drag did not resize the editor: " << draggedWidth << "x" << draggedHeight;
     EXPECT_NEAR ((double) draggedWidth / draggedHeight, 1100.0 / 720.0, 0.01) << draggedWidth << "x" << draggedHeight;
 
-    // Quit through the host's menu (File, last item), as a user closes it.
+    // Quit through the host's menu (File, last item), as a user closes it, once the menu is
+    // shown: a top-level window of the host's more than before.
+    auto hostWindows = [&]
+    {
+        const auto listed = run ({ "xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "^jalv" }, 5s).value_or ("");
+        return std::count (listed.begin(), listed.end(), '\n');
+    };
+    const auto withoutMenu = hostWindows();
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
-    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (eventually ([&] { return hostWindows() > withoutMenu; })) << "the host's File menu did not open";
     run ({ "xdotool", "key", "Up", "Return" });
     auto status = jalv->waitFor (15s);
     if (! status)
