@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -157,6 +158,31 @@ bool eventually (Check check, std::chrono::milliseconds timeout = 15s)
     }
 }
 
+// The panel ground shows between the cards of the 1100 x 720 editor, the macro card is
+// panel-coloured (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or
+// foreign window has none.
+bool looksLikeTheEditor (const Histogram& h, long area)
+{
+    return h.ground > area / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
+}
+
+// Photographs the editor until it is painted, into `shot`: two photographs in a row look like the
+// editor and agree on each colour within 1 % (at rest only a few small things change on it, while
+// a picture taken during a paint differs much from the next one). False when that does not happen
+// within the bound.
+template <typename Photograph>
+bool photographPainted (Photograph photograph, long area, Histogram& shot)
+{
+    auto agree = [] (long a, long b) { return std::abs (a - b) * 100 <= std::max (a, b); };
+    Histogram previous;
+    return eventually ([&]
+    {
+        previous = std::exchange (shot, photograph());
+        return looksLikeTheEditor (shot, area)
+            && agree (shot.ground, previous.ground) && agree (shot.panel, previous.panel) && agree (shot.sodium, previous.sodium);
+    });
+}
+
 TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 {
     const auto window = openInJalv();
@@ -170,15 +196,8 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
             return Histogram {};
         return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
     };
-    // The panel ground shows between the cards of the 1100 x 720 editor, the macro card is
-    // panel-coloured (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or
-    // foreign window has none.
-    auto looksLikeTheEditor = [] (const Histogram& h, long area)
-    {
-        return h.ground > area / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
-    };
     Histogram h;
-    EXPECT_TRUE (eventually ([&] { h = histogramOfShot (shot); return looksLikeTheEditor (h, 1100L * 720); }))
+    EXPECT_TRUE (photographPainted ([&] { return histogramOfShot (shot); }, 1100L * 720, h))
         << "screenshot " << shot << ": ground " << h.ground << ", panel " << h.panel << ", amber " << h.sodium;
 
     const auto geometry = run ({ "xdotool", "getwindowgeometry", window });
@@ -316,17 +335,19 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
         std::this_thread::sleep_for (100ms);
     }
     run ({ "xdotool", "mouseup", "1" });
+    // The editor's width and height follow the drag one after the other, so the shape is judged
+    // once the editor has grown and stopped changing.
     int draggedWidth = 0, draggedHeight = 0;
+    auto keepsTheShape = [&] { return std::abs ((double) draggedWidth / draggedHeight - 1100.0 / 720.0) < 0.01; };
     EXPECT_TRUE (eventually ([&]
     {
         const auto now = run ({ "xwininfo", "-root", "-tree" }).value_or ("");
-        std::smatch m;
+        const auto before = std::make_pair (draggedWidth, draggedHeight);
         const std::regex editorAt (R"((\d+)x(\d+)\+0\+0\s+\+)" + x + R"(\+)" + y + R"(\s*\n)");
         for (auto it = std::sregex_iterator (now.begin(), now.end(), editorAt); it != std::sregex_iterator(); ++it)
             draggedWidth = std::stoi ((*it)[1]), draggedHeight = std::stoi ((*it)[2]);
-        return draggedWidth > 1300;
-    })) << "the corner drag did not resize the editor: " << draggedWidth << "x" << draggedHeight;
-    EXPECT_NEAR ((double) draggedWidth / draggedHeight, 1100.0 / 720.0, 0.01) << draggedWidth << "x" << draggedHeight;
+        return draggedWidth > 1300 && std::make_pair (draggedWidth, draggedHeight) == before && keepsTheShape();
+    })) << "the corner drag did not resize the editor to the panel's shape: " << draggedWidth << "x" << draggedHeight;
 
     // Quit through the host's menu (File, last item), as a user closes it, once the menu is
     // shown: a top-level window of the host's more than before.
@@ -407,7 +428,8 @@ TEST_F (EditorWindow, TheHostShrinksTheWindowToTheSmallestSizeAndBack)
         return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
     };
     Histogram designSize;
-    ASSERT_TRUE (eventually ([&] { designSize = photograph ("design_size.png"); return designSize.sodium > 100L * 36 / 2; }));
+    ASSERT_TRUE (photographPainted ([&] { return photograph ("design_size.png"); }, 1100L * 720, designSize))
+        << "ground " << designSize.ground << ", panel " << designSize.panel << ", amber " << designSize.sodium;
 
     // The host's window takes the editor's smallest size as its own, three quarters of the design.
     const auto smallestHost = "minimum size: 825 by " + std::to_string (540 + menuBar);
