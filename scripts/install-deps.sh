@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config git patch
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libxtst-dev
     libasound2-dev libgl-dev
     libgtest-dev googletest libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev sordi

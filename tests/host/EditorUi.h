@@ -59,13 +59,13 @@ struct Ui
 {
     Ui (const LV2UI_Descriptor& d, host::Instance& instance, Window parent) : descriptor (d)
     {
-        instanceAccess = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.raw()) };
-        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-        mapFeature = { LV2_URID__map, &host::UridMap::get().mapFeature };
-        idleFeature = { LV2_UI__idleInterface, nullptr };
-        const LV2_Feature* features[] { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
-        auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
-        handle = descriptor.instantiate (&descriptor, VINDRA_LV2_URI, VINDRA_BUNDLE_DIR, write, this, &widget, features);
+        instantiate (instance, parent, false);
+    }
+
+    /** A UI in `host`'s window, which takes every size the UI asks for (ui:resize), as jalv's does. */
+    Ui (const LV2UI_Descriptor& d, host::Instance& instance, HostWindow& host) : descriptor (d), following (&host)
+    {
+        instantiate (instance, host.window, true);
     }
 
     ~Ui() { close(); }
@@ -92,8 +92,30 @@ struct Ui
     }
 
     const LV2UI_Descriptor& descriptor;
-    LV2_Feature instanceAccess, parentFeature, mapFeature, idleFeature;
+    HostWindow* const following = nullptr;
+    LV2_Feature instanceAccess, parentFeature, mapFeature, idleFeature, resizeFeature;
+    LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle self, int width, int height)
+    {
+        const auto* host = static_cast<Ui*> (self)->following;
+        ::XResizeWindow (host->display, host->window, (unsigned int) width, (unsigned int) height);
+        ::XFlush (host->display);
+        return 0;
+    } };
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle handle = nullptr;
+
+private:
+    void instantiate (host::Instance& instance, Window parent, bool resizable)
+    {
+        instanceAccess = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.raw()) };
+        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        mapFeature = { LV2_URID__map, &host::UridMap::get().mapFeature };
+        idleFeature = { LV2_UI__idleInterface, nullptr };
+        resizeFeature = { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] { &instanceAccess, &parentFeature, &mapFeature, &idleFeature,
+                                        resizable ? &resizeFeature : nullptr, nullptr };
+        auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+        handle = descriptor.instantiate (&descriptor, VINDRA_LV2_URI, VINDRA_BUNDLE_DIR, write, this, &widget, features);
+    }
 };
 } // namespace hostui

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -156,6 +158,31 @@ bool eventually (Check check, std::chrono::milliseconds timeout = 15s)
     }
 }
 
+// The panel ground shows between the cards of the 1100 x 720 editor, the macro card is
+// panel-coloured (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or
+// foreign window has none.
+bool looksLikeTheEditor (const Histogram& h, long area)
+{
+    return h.ground > area / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
+}
+
+// Photographs the editor until it is painted, into `shot`: two photographs in a row look like the
+// editor and agree on each colour within 1 % (at rest only a few small things change on it, while
+// a picture taken during a paint differs much from the next one). False when that does not happen
+// within the bound.
+template <typename Photograph>
+bool photographPainted (Photograph photograph, long area, Histogram& shot)
+{
+    auto agree = [] (long a, long b) { return std::abs (a - b) * 100 <= std::max (a, b); };
+    Histogram previous;
+    return eventually ([&]
+    {
+        previous = std::exchange (shot, photograph());
+        return looksLikeTheEditor (shot, area)
+            && agree (shot.ground, previous.ground) && agree (shot.panel, previous.panel) && agree (shot.sodium, previous.sodium);
+    });
+}
+
 TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
 {
     const auto window = openInJalv();
@@ -169,15 +196,8 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
             return Histogram {};
         return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
     };
-    // The panel ground shows between the cards of the 1100 x 720 editor, the macro card is
-    // panel-coloured (1076 x 88), and "SNURRA" is a solid amber button (100 x 36): a blank or
-    // foreign window has none.
-    auto looksLikeTheEditor = [] (const Histogram& h, long area)
-    {
-        return h.ground > area / 10 && h.panel > 1076L * 88 / 2 && h.sodium > 100L * 36 / 2;
-    };
     Histogram h;
-    EXPECT_TRUE (eventually ([&] { h = histogramOfShot (shot); return looksLikeTheEditor (h, 1100L * 720); }))
+    EXPECT_TRUE (photographPainted ([&] { return histogramOfShot (shot); }, 1100L * 720, h))
         << "screenshot " << shot << ": ground " << h.ground << ", panel " << h.panel << ", amber " << h.sodium;
 
     const auto geometry = run ({ "xdotool", "getwindowgeometry", window });
@@ -205,17 +225,23 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     // 808, 18, 70 x 28 opens the save dialog with the keyboard in its name field: what is typed
     // goes after the sound's name, and Return saves it into the user folder.
     const auto folder = home + "/Music/Zelmora/VINDRA Presets";
+    auto shownDialog = [&]
+    {
+        const auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s);
+        return found ? found->substr (0, found->find ('\n')) : std::string();
+    };
+    // The dialog's window, once it is shown and has the keyboard (typed keys go to the window
+    // with the focus).
     auto openSaveDialog = [&]
     {
         clickAt (843, 32);
         std::string dialog;
-        eventually ([&]
+        eventually ([&] { return ! (dialog = shownDialog()).empty(); });
+        EXPECT_TRUE (dialog.empty() || eventually ([&]
         {
-            const auto found = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s);
-            dialog = found ? found->substr (0, found->find ('\n')) : std::string();
-            return ! dialog.empty();
-        });
-        std::this_thread::sleep_for (500ms);   // mapped and focused
+            const auto focus = run ({ "xdotool", "getwindowfocus" }, 5s).value_or ("");
+            return focus.substr (0, focus.find ('\n')) == dialog;
+        })) << "the save dialog did not take the keyboard";
         return dialog;
     };
     auto savedSounds = [&] { return run ({ "find", home, "-name", "*.vindra" }).value_or ("?"); };
@@ -251,16 +277,16 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
     EXPECT_EQ (savedSounds(), before);
     EXPECT_EQ (readFile (folder), "x\n");
     // Escape goes to whichever window has the focus; on a busy machine the dialog may not have
-    // it back yet after the failed save, so the key is sent again until the dialog is gone.
+    // it back yet after the failed save, so it is given the focus, and the key is sent again
+    // while the dialog stays open.
     EXPECT_TRUE (eventually ([&]
     {
-        if (! run ({ "xdotool", "search", "--onlyvisible", "--name", "^Save sound$" }, 5s))
+        if (shownDialog().empty())
             return true;
         run ({ "xdotool", "windowfocus", "--sync", dialog }, 5s);
         run ({ "xdotool", "key", "Escape" });
-        std::this_thread::sleep_for (500ms);
-        return false;
-    })) << "Escape did not close the dialog";
+        return eventually ([&] { return shownDialog().empty(); }, 3s);
+    }, 30s)) << "Escape did not close the dialog";
     ::unlink (folder.c_str());
 
     // The language button (design position 200, 18, 38 x 14) over the embedded editor: the
@@ -309,21 +335,30 @@ TEST_F (EditorWindow, OpensInJalvShowsTheEditorAndClosesCleanly)
         std::this_thread::sleep_for (100ms);
     }
     run ({ "xdotool", "mouseup", "1" });
+    // The editor's width and height follow the drag one after the other, so the shape is judged
+    // once the editor has grown and stopped changing.
     int draggedWidth = 0, draggedHeight = 0;
+    auto keepsTheShape = [&] { return std::abs ((double) draggedWidth / draggedHeight - 1100.0 / 720.0) < 0.01; };
     EXPECT_TRUE (eventually ([&]
     {
         const auto now = run ({ "xwininfo", "-root", "-tree" }).value_or ("");
-        std::smatch m;
+        const auto before = std::make_pair (draggedWidth, draggedHeight);
         const std::regex editorAt (R"((\d+)x(\d+)\+0\+0\s+\+)" + x + R"(\+)" + y + R"(\s*\n)");
         for (auto it = std::sregex_iterator (now.begin(), now.end(), editorAt); it != std::sregex_iterator(); ++it)
             draggedWidth = std::stoi ((*it)[1]), draggedHeight = std::stoi ((*it)[2]);
-        return draggedWidth > 1300;
-    })) << "the corner drag did not resize the editor: " << draggedWidth << "x" << draggedHeight;
-    EXPECT_NEAR ((double) draggedWidth / draggedHeight, 1100.0 / 720.0, 0.01) << draggedWidth << "x" << draggedHeight;
+        return draggedWidth > 1300 && std::make_pair (draggedWidth, draggedHeight) == before && keepsTheShape();
+    })) << "the corner drag did not resize the editor to the panel's shape: " << draggedWidth << "x" << draggedHeight;
 
-    // Quit through the host's menu (File, last item), as a user closes it.
+    // Quit through the host's menu (File, last item), as a user closes it, once the menu is
+    // shown: a top-level window of the host's more than before.
+    auto hostWindows = [&]
+    {
+        const auto listed = run ({ "xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "^jalv" }, 5s).value_or ("");
+        return std::count (listed.begin(), listed.end(), '\n');
+    };
+    const auto withoutMenu = hostWindows();
     run ({ "xdotool", "mousemove", "--window", window, "19", "11", "click", "1" });
-    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (eventually ([&] { return hostWindows() > withoutMenu; })) << "the host's File menu did not open";
     run ({ "xdotool", "key", "Up", "Return" });
     auto status = jalv->waitFor (15s);
     if (! status)
@@ -393,7 +428,8 @@ TEST_F (EditorWindow, TheHostShrinksTheWindowToTheSmallestSizeAndBack)
         return histogramOf (run ({ "convert", file, "-format", "%c", "histogram:info:-" }).value_or (""));
     };
     Histogram designSize;
-    ASSERT_TRUE (eventually ([&] { designSize = photograph ("design_size.png"); return designSize.sodium > 100L * 36 / 2; }));
+    ASSERT_TRUE (photographPainted ([&] { return photograph ("design_size.png"); }, 1100L * 720, designSize))
+        << "ground " << designSize.ground << ", panel " << designSize.panel << ", amber " << designSize.sodium;
 
     // The host's window takes the editor's smallest size as its own, three quarters of the design.
     const auto smallestHost = "minimum size: 825 by " + std::to_string (540 + menuBar);
