@@ -348,23 +348,35 @@ double threadSeconds()
 }
 } // namespace
 
+namespace
+{
+constexpr double highRate = 192000.0;
+constexpr int highRateSlice = 256; // one slice at this rate
+
+/** Program 0 with the longest delay, the biggest reverb and the chorus on, prepared at 192 kHz
+    in blocks of one slice. */
+void prepareLongLines (VindraProcessor& processor)
+{
+    processor.setCurrentProgram (0);
+    for (const auto& [id, value] : std::map<std::string, float> {
+             { "dl_mix", 0.5f }, { "dl_aterk", 0.3f }, { "dl_tid", (float) vn::DelayTime::dottedQuarter },
+             { "rv_mix", 0.5f }, { "rv_storlek", 1.0f }, { "ch_mix", 0.4f } })
+        setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (highRate, highRateSlice);
+    processor.prepareToPlay (highRate, highRateSlice);
+}
+} // namespace
+
 static void BM_SynthEnteringRestWorstSlice (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    constexpr double highRate = 192000.0;
-    constexpr int slice = 256; // one slice at this rate
+    constexpr int slice = highRateSlice;
     std::vector<double> times;
     double worst = 0.0;
     for (auto _ : state)
     {
         VindraProcessor processor;
-        processor.setCurrentProgram (0);
-        for (const auto& [id, value] : std::map<std::string, float> {
-                 { "dl_mix", 0.5f }, { "dl_aterk", 0.3f }, { "dl_tid", (float) vn::DelayTime::dottedQuarter },
-                 { "rv_mix", 0.5f }, { "rv_storlek", 1.0f }, { "ch_mix", 0.4f } })
-            setPlain (processor, id, value);
-        processor.setRateAndBufferSizeDetails (highRate, slice);
-        processor.prepareToPlay (highRate, slice);
+        prepareLongLines (processor);
 
         juce::AudioBuffer<float> buffer (2, slice);
         juce::MidiBuffer midi;
@@ -400,3 +412,99 @@ static void BM_SynthEnteringRestWorstSlice (benchmark::State& state)
     state.counters["worstSliceUs"] = worst * 1.0e6;
 }
 BENCHMARK (BM_SynthEnteringRestWorstSlice)->UseManualTime()->Iterations (3)->Unit (benchmark::kMicrosecond);
+
+// Waking from rest at 192 kHz with the same long lines: a note comes the argument's number of
+// slices after the rest began, while the lines are still being zeroed (1 to 64), or once that is
+// done (400). Each slice from the note's first on is timed over repeats and its median taken, so
+// that a slice another process slowed in one repeat does not count. The time reported is the
+// dearest of those medians over the first 400 slices (the wake and the zeroing that goes on after
+// it); "soundingSliceUs" is the median of the same note's slices after them, "ratio" the one over
+// the other, "wakeSliceUs" the note's first slice. Thread CPU time, as above. The same with rest
+// switched off ("Without rest": the note at the same moment, the chain having run all along) shows
+// what a note's first slices cost in any case.
+namespace
+{
+void runWake (benchmark::State& state, bool rest)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr int slice = highRateSlice, afterWake = 400, sounding = 400;
+    const auto restSlicesBefore = (int) state.range (0);
+    std::vector<std::vector<double>> atSlice ((size_t) afterWake);
+    std::vector<double> steady;
+    juce::AudioBuffer<float> buffer (2, slice);
+    juce::MidiBuffer midi;
+    const auto begin = [&] (VindraProcessor& processor)
+    {
+        prepareLongLines (processor);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    };
+
+    // The blocks from the first note's end to the second note.
+    int blocks = 0;
+    {
+        VindraProcessor processor;
+        begin (processor);
+        for (int restSlices = 0; blocks < (int) (120.0 * highRate / slice) && restSlices < restSlicesBefore; ++blocks)
+        {
+            processor.processBlock (buffer, midi);
+            restSlices += processor.synth.atRest() ? 1 : 0;
+        }
+        if (! processor.synth.atRest())
+        {
+            state.SkipWithError ("the tails never died");
+            return;
+        }
+    }
+
+    for (auto _ : state)
+    {
+        VindraProcessor processor;
+        begin (processor);
+        processor.synth.restAllowed = rest;
+        for (int i = 0; i < blocks; ++i)
+            processor.processBlock (buffer, midi);
+
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+        double slowest = 0.0;
+        for (int i = 0; i < afterWake + sounding; ++i)
+        {
+            const double start = threadSeconds();
+            processor.processBlock (buffer, midi);
+            const double seconds = threadSeconds() - start;
+            midi.clear();
+            if (i < afterWake)
+            {
+                atSlice[(size_t) i].push_back (seconds);
+                slowest = std::max (slowest, seconds);
+            }
+            else
+                steady.push_back (seconds);
+        }
+        state.SetIterationTime (slowest);
+    }
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (ptrdiff_t) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    double dearest = 0.0;
+    for (const auto& times : atSlice)
+        dearest = std::max (dearest, median (times));
+    const double soundingSlice = median (steady);
+    state.counters["soundingSliceUs"] = soundingSlice * 1.0e6;
+    state.counters["wakeSliceUs"] = median (atSlice[0]) * 1.0e6;
+    state.counters["dearestUs"] = dearest * 1.0e6;
+    state.counters["ratio"] = dearest / soundingSlice;
+}
+} // namespace
+
+static void BM_SynthWakeWorstSlice (benchmark::State& state) { runWake (state, true); }
+BENCHMARK (BM_SynthWakeWorstSlice)->ArgName ("restSlices")->Arg (1)->Arg (4)->Arg (16)->Arg (64)->Arg (400)->UseManualTime()->Iterations (9)->Unit (benchmark::kMicrosecond);
+
+static void BM_SynthWakeWorstSliceWithoutRest (benchmark::State& state) { runWake (state, false); }
+BENCHMARK (BM_SynthWakeWorstSliceWithoutRest)->ArgName ("restSlices")->Arg (4)->UseManualTime()->Iterations (9)->Unit (benchmark::kMicrosecond);

@@ -48,19 +48,31 @@ void FxChain::prepare (float rate)
     limiter.prepare (rate);
 
     look.clearList();
+    stale.clearList();
+    const auto list = [this] (Ring& r, fx::RestLook::Effect effect)
+    {
+        look.add (r, effect);
+        stale.add (r);
+    };
     for (auto& r : chorus.ring)
-        look.add (r, fx::RestLook::chorus);
+        list (r, fx::RestLook::chorus);
     for (auto& r : delay.ring)
-        look.add (r, fx::RestLook::delay);
+        list (r, fx::RestLook::delay);
     for (auto& r : reverb.line)
-        look.add (r, fx::RestLook::reverb);
-    look.add (reverb.predelay, fx::RestLook::reverb);
+        list (r, fx::RestLook::reverb);
+    list (reverb.predelay, fx::RestLook::reverb);
 }
 
 float FxChain::process (const Params& p, const MixSums& sums, double bpm,
                         const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     setMixes (p, sums, bpm);
+    if (stale.wakeUnfinished())
+    {
+        chorus.clearStaleReads (stale, n);
+        delay.clearStaleReads (stale, n);
+        reverb.clearStaleReads (stale, n);
+    }
 
     float peak = 0.0f;
     for (int start = 0; start < n; start += subBlock)
@@ -105,17 +117,21 @@ bool FxChain::settle() noexcept
     if (chorusQuiet)
     {
         chorus.empty = true;
-        look.zeroLater (fx::RestLook::chorus);
+        for (const auto& r : chorus.ring)
+            stale.zeroLater (r);
     }
     if (delayQuiet)
     {
         delay.clearStates();
-        look.zeroLater (fx::RestLook::delay);
+        for (const auto& r : delay.ring)
+            stale.zeroLater (r);
     }
     if (reverbQuiet)
     {
         reverb.clearStates();
-        look.zeroLater (fx::RestLook::reverb);
+        for (const auto& r : reverb.line)
+            stale.zeroLater (r);
+        stale.zeroLater (reverb.predelay);
     }
     limiter.clear();
     return true;

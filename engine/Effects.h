@@ -6,6 +6,7 @@
 #include "engine/FxLimiter.h"
 #include "engine/FxRestLook.h"
 #include "engine/FxReverb.h"
+#include "engine/FxStaleLines.h"
 #include "engine/FxTapeDelay.h"
 
 namespace vn
@@ -48,10 +49,11 @@ struct FxChain
 
     // Rest: once the chain's input has fallen silent and what it holds has decayed, it need not
     // run. The look (engine/FxRestLook.h) finds what the lines hold a share per slice; settle()
-    // then sets what the chain holds to zero, the lines a share per rest slice, and skip() moves
-    // on only what silence still moves (the chorus sweep, write positions, tails, the limiter's
-    // index), writing zeros, so that the chain meets the next sound as it would have after
-    // running all along.
+    // then sets what the chain holds to zero, the lines counting as zero until they are zeroed a
+    // share per slice (engine/FxStaleLines.h), and skip() moves on only what silence still moves
+    // (the chorus sweep, write positions, tails, the limiter's index), writing zeros, so that the
+    // chain meets the next sound as it would have after running all along. When it runs again
+    // before the lines are zeroed, process() first zeroes what each chunk reads of them.
 
     /** Starts a look at the lines; lookStep() takes one slice's share of it. */
     void beginLook() noexcept { look.begin (fx::restLevel); }
@@ -75,13 +77,26 @@ struct FxChain
     void skip (const Params& p, const MixSums& sums, double bpm, float* outL, float* outR, int n) noexcept;
 
     /** Zeroes one rest slice's share of the lines settle() left to zero. */
-    void zeroShare() noexcept { look.zeroStep(); }
+    void zeroShare() noexcept { stale.zeroStep (fx::StaleLines::budget); }
 
-    /** Zeroes what is left of the lines settle() left to zero: before the chain runs again. */
-    void finishZeroing() noexcept { look.finishZeroing(); }
+    /** The chain runs again after a rest: what the lines hold from now on is not zeroed. */
+    void wake() noexcept { stale.wake(); }
+
+    /** Zeroes at once what is left of the lines to zero, as a wake once did: a reference for the
+        tests, far too slow for a slice. */
+    void finishZeroing() noexcept { stale.finish(); }
+
+    /** Zeroes a share of what is left of the lines to zero after n samples of sound; nothing
+        when nothing is left. */
+    void zeroSoundingShare (int n) noexcept
+    {
+        if (stale.due())
+            stale.zeroStep (std::min (fx::StaleLines::budget, fx::StaleLines::perSoundingSample * (size_t) n));
+    }
 
 private:
     fx::RestLook look;
+    fx::StaleLines stale;
     void setMixes (const Params& p, const MixSums& sums, double bpm) noexcept;
 };
 } // namespace vn

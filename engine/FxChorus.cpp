@@ -99,6 +99,16 @@ void Chorus::set (const Params& p, dsp::Ramp chunkMix) noexcept
 
 bool Chorus::isOn() const noexcept { return mix.highest() > mixOn; }
 
+void Chorus::clearStaleReads (StaleLines& stale, int n) const noexcept
+{
+    if (! isOn())
+        return; // process() reads nothing
+    // The distance base + sin * depth, |sin| <= 1, rounds to no further than the sum at either end.
+    const float a = base - depth, b = base + depth;
+    for (const auto& r : ring)
+        stale.clearForRead (r, tapSpan (r, std::min (a, b), std::max (a, b)), n, StaleLines::Order::writeThenRead);
+}
+
 void Chorus::process (float* L, float* R, int n) noexcept
 {
     const dsp::Ramp ramp = mix;

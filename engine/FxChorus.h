@@ -2,6 +2,7 @@
 
 #include "core/Params.h"
 #include "engine/DspMath.h"
+#include "engine/FxStaleLines.h"
 #include "engine/Ring.h"
 
 namespace vn::fx
@@ -30,6 +31,9 @@ struct Chorus
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
+
+    /** Zeroes the stale values (FxStaleLines.h) that the next n samples of process() read. */
+    void clearStaleReads (StaleLines& stale, int n) const noexcept;
 
     /** What process() does to empty lines fed silence: the sweep and the write positions move on. */
     void skip (int n) noexcept;

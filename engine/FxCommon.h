@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 // What the effects of the chain share: their thresholds and the way they write and read a ring.
 namespace vn::fx
@@ -70,4 +71,19 @@ inline void skip (Ring& r, int n) noexcept { r.write = (r.write + (uint32_t) n) 
 /** Reads `distance` samples behind the write position. Positions are formed in float, as the
     line lengths are. */
 inline float tap (const Ring& r, float distance) noexcept { return r.readAt ((float) r.write - distance); }
+
+/** Distances behind a ring's write position, both included. */
+struct ReadSpan
+{
+    int64_t nearest = 0, farthest = 0;
+};
+
+/** What tap() may read at distances from `nearest` to `farthest`: the two neighbours of each
+    position, wherever the rounding of the position formed in float puts it (it moves by at most
+    half a unit in the last place of a value below the larger of the ring's size and the distance). */
+inline ReadSpan tapSpan (const Ring& r, float nearest, float farthest) noexcept
+{
+    const double rounding = std::ldexp (std::max ((double) r.buf.size(), (double) std::abs (farthest)), -24);
+    return { (int64_t) std::ceil ((double) nearest - rounding) - 1, (int64_t) std::ceil ((double) farthest + rounding) };
+}
 } // namespace vn::fx

@@ -34,14 +34,13 @@ ptrdiff_t lastLoud (const Ring& r, uint64_t first, size_t n, float level) noexce
 void RestLook::add (Ring& ring, Effect effect) noexcept
 {
     if (count < maxRings)
-        entries[count++] = Entry { &ring, effect, 0, 0, 0, 0, ring.buf.size() };
+        entries[count++] = Entry { &ring, effect, 0, 0, 0, 0 };
 }
 
 void RestLook::clearList() noexcept
 {
     count = 0;
     looking = false;
-    zeroing = false;
 }
 
 void RestLook::begin (float loudLevel) noexcept
@@ -109,44 +108,5 @@ bool RestLook::loud (Effect effect) const noexcept
         if (entries[i].effect == effect && entries[i].written < entries[i].loudUntil)
             return true;
     return false;
-}
-
-void RestLook::zeroLater (Effect effect) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        if (entries[i].effect == effect)
-            entries[i].zeroedTo = 0;
-    zeroing = true;
-}
-
-void RestLook::zeroStep() noexcept
-{
-    if (! zeroing)
-        return;
-    zeroing = false;
-    size_t spent = 0;
-    for (int i = 0; i < count && spent < budget; ++i)
-    {
-        auto& e = entries[i];
-        auto& buf = e.ring->buf;
-        const size_t n = std::min (budget - spent, buf.size() - e.zeroedTo);
-        std::fill (buf.begin() + (ptrdiff_t) e.zeroedTo, buf.begin() + (ptrdiff_t) (e.zeroedTo + n), 0.0f);
-        e.zeroedTo += n;
-        spent += n;
-        zeroing = zeroing || e.zeroedTo < buf.size();
-    }
-    zeroing = zeroing || spent == budget; // rings past the share may still be due
-}
-
-void RestLook::finishZeroing() noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        auto& e = entries[i];
-        auto& buf = e.ring->buf;
-        std::fill (buf.begin() + (ptrdiff_t) e.zeroedTo, buf.end(), 0.0f);
-        e.zeroedTo = buf.size();
-    }
-    zeroing = false;
 }
 } // namespace vn::fx

@@ -8,8 +8,8 @@
 namespace vn::fx
 {
 /** The look at the effects' lines that lets the engine rest, taken a bounded share per slice while
-    the chain runs on, and the zeroing of the quiet lines once the rest has begun, again a share
-    per rest slice. The lines are megabytes at high rates: in one slice either would stall it.
+    the chain runs on: the lines are megabytes at high rates, and one look at them would stall a
+    slice. (Their zeroing once the rest has begun is engine/FxStaleLines.h.)
 
     The look ends with what one pass over the lines at its last slice would find. In each ring it
     walks back from the value written last when the look began (the one the writer reaches last);
@@ -21,7 +21,7 @@ struct RestLook
 {
     enum Effect : int { chorus, delay, reverb, numEffects };
 
-    /** Values looked at or zeroed per slice, beyond what the slice wrote: a few microseconds. */
+    /** Values looked at per slice, beyond what the slice wrote: a few microseconds. */
     static constexpr size_t budget = 16384;
 
     /** Lists a ring of an effect (prepare time; the ring's storage must stay where it is). */
@@ -45,15 +45,6 @@ struct RestLook
     /** After a step that returned true: whether a ring of the effect holds a value at or above the level. */
     bool loud (Effect effect) const noexcept;
 
-    /** Marks the effect's rings for zeroing, done by zeroStep() or finishZeroing(). */
-    void zeroLater (Effect effect) noexcept;
-
-    /** Zeroes up to `budget` values of the rings marked. */
-    void zeroStep() noexcept;
-
-    /** Zeroes what is left of the rings marked. */
-    void finishZeroing() noexcept;
-
 private:
     struct Entry
     {
@@ -63,13 +54,11 @@ private:
         uint64_t written = 0;  // values written since
         uint64_t behind = 0;   // the older values not yet looked at: those before start - behind
         uint64_t loudUntil = 0; // written count at which the last loud value seen is written over
-        size_t zeroedTo = 0;   // the zeroing's progress; the ring's size when nothing is due
     };
     static constexpr int maxRings = 16;
     Entry entries[maxRings];
     int count = 0;
     float level = 0.0f;
     bool looking = false;
-    bool zeroing = false; // a ring may still be due for zeroing
 };
 } // namespace vn::fx

@@ -62,12 +62,21 @@ void Reverb::set (const Params& p, dsp::Ramp chunkMix) noexcept
     dampCoef = 1.0f - (p.rv_damp * 0.8f + 0.1f);
 }
 
+void Reverb::clearStaleReads (StaleLines& stale, int n) const noexcept
+{
+    if (! running())
+        return; // process() stops before its first read
+    stale.clearForRead (predelay, tapSpan (predelay, predelayTime(), predelayTime()), n, StaleLines::Order::writeThenRead);
+    for (int k = 0; k < numLines; ++k)
+        stale.clearForRead (line[k], tapSpan (line[k], length[k], length[k]), n, StaleLines::Order::readThenWrite);
+}
+
 void Reverb::process (float* L, float* R, int n) noexcept
 {
     const dsp::Ramp ramp = mix;
     mix.done += n;
     const bool mixUp = ramp.highest() > mixOn;
-    const float preTime = 0.012f * sampleRate;
+    const float preTime = predelayTime();
     const float fb = feedback;
     const float dc = dampCoef;
     const int tailReset = tailLength();

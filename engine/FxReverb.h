@@ -2,6 +2,7 @@
 
 #include "core/Params.h"
 #include "engine/DspMath.h"
+#include "engine/FxStaleLines.h"
 #include "engine/Ring.h"
 
 namespace vn::fx
@@ -33,6 +34,9 @@ struct Reverb
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
 
+    /** Zeroes the stale values (FxStaleLines.h) that the next n samples of process() read. */
+    void clearStaleReads (StaleLines& stale, int n) const noexcept;
+
     /** True while the mix set last is up or the tail runs: process() would work. */
     bool running() const noexcept;
 
@@ -48,6 +52,7 @@ struct Reverb
 
 private:
     int tailLength() const noexcept { return (int) sampleRate * 2; }
+    float predelayTime() const noexcept { return 0.012f * sampleRate; }
 
     dsp::Ramp mix;
     float length[numLines] = {}; // samples

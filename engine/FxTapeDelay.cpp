@@ -148,6 +148,14 @@ void TapeDelay::set (const Params& p, dsp::Ramp chunkMix, double bpm) noexcept
         f.set (toneHz, 0.7f, sampleRate);
 }
 
+void TapeDelay::clearStaleReads (StaleLines& stale, int n) const noexcept
+{
+    if (! running())
+        return; // process() stops before its first read
+    for (const auto& r : ring)
+        stale.clearForRead (r, tapSpan (r, time, time), n, StaleLines::Order::readThenWrite);
+}
+
 void TapeDelay::process (float* L, float* R, int n) noexcept
 {
     const dsp::Ramp ramp = mix;

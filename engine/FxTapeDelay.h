@@ -2,6 +2,7 @@
 
 #include "core/Params.h"
 #include "engine/DspMath.h"
+#include "engine/FxStaleLines.h"
 #include "engine/Ring.h"
 #include "engine/Svf.h"
 
@@ -60,6 +61,9 @@ struct TapeDelay
 
     /** Works on L and R in place. */
     void process (float* L, float* R, int n) noexcept;
+
+    /** Zeroes the stale values (FxStaleLines.h) that the next n samples of process() read. */
+    void clearStaleReads (StaleLines& stale, int n) const noexcept;
 
     /** True while the mix set last is up or the tail runs: process() would work. */
     bool running() const noexcept;

@@ -219,7 +219,7 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
     if (count == 0 && resting && restAllowed && restSlice (p, bpm, out, start, n, segments))
         return 0.0f;
     if (resting)
-        fx.finishZeroing(); // the chain runs again on what it held
+        fx.wake(); // the chain runs again on what it held, the lines not zeroed yet counting as zero
     resting = false;
 
     juce::dsp::AudioBlock<float> hostBlock (workBuffer.getArrayOfWritePointers(), 2, (size_t) n);
@@ -253,6 +253,7 @@ float Synth::processSlice (const Params& p, double bpm, juce::AudioBuffer<float>
         peak = std::max (peak, fx.process (p, sums, bpm, inL + from, inR + from, outL + from,
                                            outR != nullptr ? outR + from : nullptr, to - from));
     });
+    fx.zeroSoundingShare (n);
 
     watchForRest (count, n);
     return peak;

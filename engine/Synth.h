@@ -37,8 +37,9 @@
 //     chain holds have decayed below -160 dBFS, slices skip steps 3's oversampling to 5 and are
 //     written as zeros, while the grid and what silence still moves in the effects run on, until
 //     a voice sounds or a stopped effect that holds a sound would run again. The look at the
-//     effects' lines before a rest and their zeroing in it take a bounded share of each slice
-//     (engine/FxRestLook.*); at rest the grid works out no source value nobody reads.
+//     effects' lines before a rest takes a bounded share of each slice (engine/FxRestLook.*), and
+//     so does their zeroing, at rest and after it: a wake zeroes at once only what the chain reads
+//     of them (engine/FxStaleLines.*). At rest the grid works out no source value nobody reads.
 //
 // Shared laws live in engine/DspMath.h; tempo-synced lengths in engine/BeatTables.h. Every choice
 // parameter's list (its enum, choice texts and count) is one header in engine/choices/; switches

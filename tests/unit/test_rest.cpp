@@ -399,3 +399,331 @@ TEST_F (RestTest, FactoryTailsComeOutAsWithout)
         EXPECT_LE (diff, restBound) << dbfs (diff) << " dBFS";
     }
 }
+
+// What tap() reads lies within tapSpan(): every slot outside the span holds 1, every slot inside
+// 0, and tap() reads 0. Rings small and large (where the position formed in float rounds to a
+// sixteenth of a sample), writers anywhere, distances whole, a hair either side of whole, and
+// fractional.
+TEST (RestWake, TapReadsWithinItsSpan)
+{
+    for (const int length : { 1000, 40000, 1000000 })
+    {
+        vn::Ring ring;
+        ring.prepare (length);
+        const auto size = (int64_t) ring.buf.size();
+        for (const uint32_t write : { 0u, 1u, 777u, (uint32_t) size / 2 + 3, (uint32_t) size - 1 })
+            for (const float whole : { 1.0f, 2.0f, 37.0f, 1000.0f, 0.3f * (float) size, (float) size - 3.0f })
+                for (const float distance : { whole, std::nextafter (whole, 0.0f), std::nextafter (whole, 1.0e9f), whole + 0.25f, whole + 0.5f,
+                                              whole + 0.999f })
+                {
+                    const vn::fx::ReadSpan span = vn::fx::tapSpan (ring, distance, distance);
+                    if (span.nearest < 0 || span.farthest >= size)
+                        continue;
+                    SCOPED_TRACE (testing::Message() << "ring of " << size << ", writer at " << write << ", distance " << distance);
+                    std::fill (ring.buf.begin(), ring.buf.end(), 1.0f);
+                    ring.write = write;
+                    for (int64_t d = span.nearest; d <= span.farthest; ++d)
+                        ring.at ((int64_t) write - d) = 0.0f;
+                    EXPECT_EQ (vn::fx::tap (ring, distance), 0.0f);
+                }
+    }
+}
+
+// The lines' values that count as zero (stale) against a model of what the ring holds: a rest
+// zeroes a share per slice while the writer moves over them; a wake (at several points of that
+// zeroing) lets the writer write fresh values; every read, its span cleared first, finds what
+// the model holds, reads that jump far back included; background shares never touch a fresh value;
+// a second rest counts the ring stale again, and a second wake with no rest between keeps what
+// was fresh. Once nothing is due, the ring holds exactly the model.
+TEST (RestWake, StaleValuesReadAsZeroAndFreshOnesAreKept)
+{
+    using Order = vn::fx::StaleLines::Order;
+    struct Case
+    {
+        int restShares;   // zeroing shares before the wake
+        size_t share;     // values per share
+        Order order;
+        bool restAgain;   // a rest comes before the zeroing after the wake is done
+    };
+    const Case cases[] = { { 0, 100, Order::readThenWrite, false }, { 3, 100, Order::writeThenRead, false }, { 20, 100, Order::readThenWrite, true },
+                           { 40, 100, Order::writeThenRead, true }, { 1, 700, Order::readThenWrite, true }, { 5, 3000, Order::writeThenRead, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.restShares << " shares of " << c.share << " before the wake, "
+                                         << (c.order == Order::readThenWrite ? "read then write" : "write then read")
+                                         << (c.restAgain ? ", a second rest" : ""));
+        vn::Ring ring, other;
+        ring.prepare (4000); // 4096
+        other.prepare (100);
+        const auto size = (int64_t) ring.buf.size();
+        std::vector<float> model ((size_t) size);
+        vn::fx::StaleLines stale;
+        stale.add (other);
+        stale.add (ring);
+        uint32_t rng = 12345u;
+        const auto random = [&rng] (int below) { rng = rng * 1664525u + 1013904223u; return (int) ((rng >> 8) % (uint32_t) below); };
+
+        const auto rest = [&]
+        {
+            for (size_t i = 0; i < model.size(); ++i)
+                ring.buf[i] = (float) (i + 1); // stale: not zero, and the model says zero
+            std::fill (model.begin(), model.end(), 0.0f);
+            stale.zeroLater (ring);
+            for (int s = 0; s < c.restShares; ++s)
+            {
+                vn::fx::skip (ring, random (300)); // the writer moves over silence at rest
+                stale.zeroStep (c.share);
+            }
+            stale.wake();
+        };
+        const auto expectFreshKept = [&]
+        {
+            for (size_t i = 0; i < model.size(); ++i)
+                if (model[i] != 0.0f)
+                {
+                    ASSERT_EQ (ring.buf[i], model[i]) << "fresh value zeroed at " << i;
+                }
+        };
+
+        rest();
+        float value = 1.0e6f;
+        for (int chunk = 0; chunk < 400; ++chunk)
+        {
+            if (c.restAgain && chunk == 30)
+                rest();
+            if (chunk == 60)
+                stale.wake(); // no rest between: nothing changes
+            const int n = 1 + random (64);
+            const int64_t far = chunk % 7 == 3 ? size - 1 : 1 + random (chunk % 2 == 0 ? 300 : (int) size - 70);
+            const vn::fx::ReadSpan span { std::max<int64_t> (1, far - random (40)), far };
+            stale.clearForRead (ring, span, n, c.order);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto push = [&]
+                {
+                    model[ring.write] = value;
+                    vn::fx::push (ring, value);
+                    value += 1.0f;
+                };
+                if (c.order == Order::writeThenRead)
+                    push();
+                for (int64_t d = span.nearest; d <= span.farthest; ++d)
+                {
+                    const size_t at = (size_t) (((int64_t) ring.write - d) & (size - 1));
+                    ASSERT_EQ (ring.buf[at], model[at]) << "chunk " << chunk << ", sample " << i << ", " << d << " behind";
+                }
+                if (c.order == Order::readThenWrite)
+                    push();
+            }
+            if (chunk % 3 == 0)
+                stale.zeroStep ((size_t) (1 + random (200)));
+            expectFreshKept();
+        }
+        for (int s = 0; s < 1000 && stale.due(); ++s)
+            stale.zeroStep (c.share);
+        EXPECT_FALSE (stale.due());
+        EXPECT_FALSE (stale.wakeUnfinished());
+        EXPECT_TRUE (std::equal (model.begin(), model.end(), ring.buf.begin()));
+    }
+}
+
+// A wake before the lines are zeroed: they are zeroed a share per slice and, before each chunk,
+// where the chain reads them, so the output is bit for bit what it would be had the wake zeroed
+// them all at once. The lines of the quiet effects are filled, when each rest begins, with values
+// just under the rest level (as decayed tails leave them, but different at every slot), so that
+// one read before being zeroed changes the output; the reference render zeroes them all at once
+// before the block the wake comes in. At 192 and 48 kHz with the longest delay, the biggest reverb and the
+// chorus on: the note a few slices into the rest, half-way through its zeroing, one slice before
+// its end and after it, the delay time changed with the note and twice after it; and a second
+// rest that begins before the zeroing after the wake is done, then a wake from it.
+namespace
+{
+/** Calls fn (ring) for each line of the effects counted empty: at rest all they hold counts as zero. */
+template <typename Fn>
+void forEachEmptyLine (vn::FxChain& fx, Fn&& fn)
+{
+    if (fx.chorus.empty)
+        for (auto& r : fx.chorus.ring)
+            fn (r);
+    if (fx.delay.empty)
+        for (auto& r : fx.delay.ring)
+            fn (r);
+    if (fx.reverb.empty)
+    {
+        for (auto& r : fx.reverb.line)
+            fn (r);
+        fn (fx.reverb.predelay);
+    }
+}
+
+float staleValue (size_t i) { return (float) (3 + (int) (i % 7)) * ((i & 1) != 0 ? -1.0e-9f : 1.0e-9f); }
+
+/** Something done before a block, `slices` slices after the `rest`th rest began (1 the first). */
+struct AfterRest
+{
+    int rest, slices;
+    std::function<void (VindraProcessor&, juce::MidiBuffer&)> act;
+};
+
+AfterRest noteAfterRest (int rest, int slices, int note, int offset = 0)
+{
+    return { rest, slices, [=] (VindraProcessor&, juce::MidiBuffer& m) { m.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), offset); } };
+}
+
+AfterRest noteOffAfterRest (int rest, int slices, int note)
+{
+    return { rest, slices, [=] (VindraProcessor&, juce::MidiBuffer& m) { m.addEvent (juce::MidiMessage::noteOff (1, note), 0); } };
+}
+
+AfterRest knobAfterRest (int rest, int slices, const char* id, float plain)
+{
+    return { rest, slices, [=] (VindraProcessor& p, juce::MidiBuffer&) { setPlain (p, id, plain); } };
+}
+
+/** Stands the chorus sweep (held still by its rate 0) at a phase: at 0 the right side reads the
+    farthest back, at 0.5 the nearest. */
+AfterRest sweepAfterRest (int rest, int slices, float phase)
+{
+    return { rest, slices, [=] (VindraProcessor& p, juce::MidiBuffer&) { p.synth.fx.chorus.phase = phase; } };
+}
+
+struct WakeTake
+{
+    std::vector<float> out;           // left then right, block by block
+    std::vector<bool> staleAtRest;    // whether values were left stale when each rest began
+};
+
+/** A note, its tails to rest, then what `after` does. In blocks of one slice, so that a rest begins
+    at a block's end; the render ends `tailSeconds` after the last act. `zeroAtWake`: what is left of
+    the lines to zero is zeroed at once before each block that something is done in at rest. */
+WakeTake renderWake (double rate, const std::vector<AfterRest>& after, double tailSeconds, bool zeroAtWake)
+{
+    VindraProcessor processor;
+    processor.applyPreset (0);
+    setAll (processor, { { "dl_mix", 0.5f }, { "dl_aterk", 0.0f }, { "dl_tid", (float) vn::DelayTime::dottedQuarter }, { "rv_mix", 0.5f },
+                         { "rv_storlek", 0.3f }, { "ch_mix", 0.4f }, { "ch_djup", 0.93f }, { "ch_hast", 0.0f }, { "amp_r", 0.01f } }); // the biggest reverb at the wake: it rings for a minute
+    const int slice = 16 * (int) (rate / 12000.0);
+    processor.setRateAndBufferSizeDetails (rate, slice);
+    processor.prepareToPlay (rate, slice);
+    EXPECT_EQ (processor.synth.workBuffer.getNumSamples(), slice);
+    auto& fx = processor.synth.fx;
+
+    WakeTake take;
+    juce::AudioBuffer<float> buffer (2, slice);
+    int rests = 0;
+    int64_t restBegan = 0, end = -1;
+    bool wasResting = false;
+    size_t next = 0;
+    for (int64_t b = 0; b != end; ++b)
+    {
+        if (b > (int64_t) (60.0 * rate / slice))
+        {
+            ADD_FAILURE() << "never came to rest " << (next < after.size() ? after[next].rest : rests + 1) << " time(s)";
+            break;
+        }
+        const bool resting = processor.synth.atRest();
+        if (resting && ! wasResting)
+        {
+            ++rests;
+            restBegan = b;
+            bool left = false;
+            forEachEmptyLine (fx, [&] (vn::Ring& r)
+                              {
+                                  for (size_t i = 0; i < r.buf.size(); ++i)
+                                  {
+                                      left = left || (r.buf[i] != 0.0f && r.buf[i] == staleValue (i));
+                                      r.buf[i] = staleValue (i);
+                                  }
+                              });
+            take.staleAtRest.push_back (left);
+        }
+        wasResting = resting;
+
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        if (b == (int64_t) (0.2 * rate / slice))
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48), 0);
+        bool acted = false;
+        for (; next < after.size() && after[next].rest == rests && b - restBegan >= after[next].slices; ++next, acted = true)
+            after[next].act (processor, midi);
+        if (acted && resting && zeroAtWake)
+            fx.finishZeroing();
+        if (acted && next == after.size())
+            end = b + (int64_t) (tailSeconds * rate / slice);
+
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            take.out.insert (take.out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + slice);
+    }
+    return take;
+}
+
+/** Slices a rest takes to zero all the lines. */
+int zeroingSlices (double rate)
+{
+    vn::FxChain fx;
+    fx.prepare ((float) rate);
+    size_t values = 0;
+    fx.delay.empty = fx.reverb.empty = fx.chorus.empty = true;
+    forEachEmptyLine (fx, [&] (vn::Ring& r) { values += r.buf.size(); });
+    return (int) ((values + vn::fx::StaleLines::budget - 1) / vn::fx::StaleLines::budget);
+}
+} // namespace
+
+TEST_F (RestTest, WakeBeforeTheLinesAreZeroedSoundsAsZeroingThemAtOnce)
+{
+    const auto tid = [] (vn::DelayTime t) { return (float) t; };
+    // With the note, the delay's feedback, the biggest reverb and another delay time: until the
+    // rest they are kept low, so that the tails die soon.
+    const auto wakeWithNote = [&] (int rest, int slices, int note)
+    {
+        return std::vector<AfterRest> { knobAfterRest (rest, slices, "rv_storlek", 1.0f), knobAfterRest (rest, slices, "dl_aterk", 0.3f),
+                                        knobAfterRest (rest, slices, "dl_tid", tid (vn::DelayTime::quarterTriplet)),
+                                        noteAfterRest (rest, slices, note, 37) };
+    };
+    const auto then = [] (std::vector<AfterRest> a, const std::vector<AfterRest>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    for (const double rate : { 192000.0, 44100.0 })
+    {
+        const int zeroing = zeroingSlices (rate);
+        const int tenth = (int) (0.1 * rate / (16 * (int) (rate / 12000.0))); // slices in 0.1 s
+        struct Case
+        {
+            const char* what;
+            std::vector<AfterRest> after;
+            bool secondRestEarly = false;
+        };
+        std::vector<Case> cases;
+        for (const int k : { 0, 3, zeroing / 2, zeroing - 1, zeroing + 3 })
+            cases.push_back ({ "a note, the delay time changed with it and twice after",
+                               then (wakeWithNote (1, k, 64), { knobAfterRest (1, k + tenth, "dl_tid", tid (vn::DelayTime::dottedQuarter)),
+                                                                knobAfterRest (1, k + 3 * tenth, "dl_tid", tid (vn::DelayTime::eighthTriplet)),
+                                                                noteOffAfterRest (1, k + 5 * tenth, 64) }) });
+        cases.push_back ({ "a short note with the delay and the reverb off, a second rest, a note",
+                           then ({ knobAfterRest (1, 0, "dl_mix", 0.0f), knobAfterRest (1, 0, "rv_mix", 0.0f), sweepAfterRest (1, 0, 0.5f), noteAfterRest (1, 0, 64),
+                                   noteOffAfterRest (1, 1, 64), knobAfterRest (2, 2, "dl_mix", 0.5f), knobAfterRest (2, 2, "rv_mix", 0.5f) },
+                                 then (wakeWithNote (2, 2, 67), { knobAfterRest (2, 2 + tenth, "dl_tid", tid (vn::DelayTime::dottedQuarter)),
+                                                                  noteOffAfterRest (2, 2 + 3 * tenth, 67) })),
+                           true });
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << c.what << ", " << c.after[0].slices << " slices into the rest (" << zeroing
+                                             << " zero it)");
+            const WakeTake shared = renderWake (rate, c.after, 1.5, false), atOnce = renderWake (rate, c.after, 1.5, true);
+            ASSERT_EQ (shared.out.size(), atOnce.out.size());
+            size_t differ = 0;
+            while (differ < shared.out.size() && shared.out[differ] == atOnce.out[differ])
+                ++differ;
+            EXPECT_EQ (differ, shared.out.size()) << "differs at value " << differ << " of " << shared.out.size();
+            if (c.secondRestEarly)
+            {
+                ASSERT_EQ (shared.staleAtRest.size(), 2u);
+                EXPECT_TRUE (shared.staleAtRest[1]) << "the zeroing after the wake was done before the second rest";
+            }
+        }
+    }
+}
