@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <limits>
 
 namespace vn
@@ -17,6 +18,22 @@ juce::StringArray ParamCache::canonicalIds()
     for (const auto& param : createParameters())
         out.add (param->getParameterID());
     return out;
+}
+
+ParamCache::~ParamCache()
+{
+    if (following)
+        for (auto& id : ids)
+            tree->removeParameterListener (id, &moveCount);
+}
+
+void ParamCache::followMoves()
+{
+    if (tree == nullptr || following)
+        return;
+    for (auto& id : ids)
+        tree->addParameterListener (id, &moveCount);
+    following = true;
 }
 
 void ParamCache::buildIds()
@@ -66,8 +83,17 @@ bool ParamCache::takeRawValues (const Params& p) noexcept
 
 void ParamCache::refresh (Params& p)
 {
-    // Most blocks move no parameter: the conversion is a function of the raw values alone, so it
-    // runs only when one of them has changed since the last refresh of the same snapshot.
+    // Most blocks move no parameter. While following the tree's moves, the raw values are read
+    // only after a move (the count is taken before the values, so a move during the read is read
+    // again next time); and the conversion is a function of the raw values alone, so it runs only
+    // when one of them has changed since the last refresh of the same snapshot.
+    if (following)
+    {
+        const auto moves = moveCount.moves.load (std::memory_order_acquire);
+        if (moves == movesSeen && &p == lastTarget)
+            return;
+        movesSeen = moves;
+    }
     if (takeRawValues (p))
         convert (seen.data(), p);
 }

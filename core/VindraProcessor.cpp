@@ -12,6 +12,7 @@ VindraProcessor::VindraProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             paramCache.rawById[ranged->getParameterID()] = apvts.getRawParameterValue (ranged->getParameterID());
     paramCache.buildIds();
+    paramCache.followMoves();
     seedRandom ((uint32_t) juce::Time::getHighResolutionTicks());
 
     applyPreset (0);

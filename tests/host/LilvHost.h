@@ -356,6 +356,17 @@ public:
         return t;
     }
 
+    /** How many events of any kind the last run() wrote to the atom output. */
+    size_t eventsOut() const
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+        size_t count = 0;
+        if (sequence->atom.type == atomSequence)
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+                ++count;
+        return count;
+    }
+
     /** The MIDI messages the last run() wrote to the atom output. */
     std::vector<std::vector<uint8_t>> midiOut() const
     {

@@ -180,3 +180,33 @@ TEST (ParameterValues, ProgramChangesGoOutInTheDeclaredTypes)
     const std::map<std::string, int> declared { { LV2_ATOM__Bool, 4 }, { LV2_ATOM__Float, 96 }, { LV2_ATOM__Int, 56 } };
     EXPECT_EQ (types, declared);
 }
+
+TEST (ParameterValues, NothingGoesOutWhileNothingChanges)
+{
+    // A host hands every event the plug-in writes to its other threads (jalv to its UI, a DAW to
+    // its automation): an instance at rest writes none, block after block, and still sends what
+    // a change or a question owes as soon as there is one.
+    host::Instance instance (48000.0, 256);
+    ASSERT_TRUE (instance.valid());
+    const auto quietBlocks = [&] (int blocks)
+    {
+        size_t events = 0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            instance.run (256);
+            events += instance.eventsOut();
+        }
+        return events;
+    };
+    EXPECT_EQ (quietBlocks (2000), 0u) << "events written by an instance at rest";
+
+    ASSERT_TRUE (host::restorePreset (instance, std::string (VINDRA_LV2_URI) + ":preset2"));
+    EXPECT_EQ (runAndCollect (instance).size(), expected::params().size()) << "the program change's notices";
+    EXPECT_EQ (quietBlocks (2000), 0u) << "events written at rest after a program change";
+
+    instance.patchGet ("master");
+    const auto replies = runAndCollect (instance);
+    EXPECT_EQ (replies.size(), 1u);
+    EXPECT_EQ (replies.count ("master"), 1u);
+    EXPECT_EQ (quietBlocks (2000), 0u) << "events written at rest after a patch:Get";
+}

@@ -104,6 +104,12 @@ struct CacheTest : ::testing::Test
 
     void setRaw (const juce::String& id, float v) { processor.apvts.getRawParameterValue (id)->store (v); }
     void read() { processor.paramCache.read (p); }
+
+    void moveToTheOtherEnd (const juce::String& id)
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->getValue() == 1.0f ? 0.0f : 1.0f);
+    }
 };
 } // namespace
 
@@ -132,8 +138,9 @@ TEST_F (CacheTest, EveryFieldComesFromItsOwnParameter)
         EXPECT_NEAR (field (p), given[id], 1e-4) << id;
 }
 
-// The processor refreshes its snapshot each block, converting only when a raw value moved: every
-// parameter's move must reach it, and another snapshot must be filled, not taken as up to date.
+// The processor refreshes its snapshot each block, reading the raw values only after the tree
+// has moved one and converting only when one changed: every parameter's move must reach it, and
+// another snapshot must be filled, not taken as up to date.
 TEST_F (CacheTest, RefreshSeesEveryMoveOfEveryParameter)
 {
     const auto fields = fieldsById();
@@ -148,15 +155,32 @@ TEST_F (CacheTest, RefreshSeesEveryMoveOfEveryParameter)
     processor.paramCache.refresh (p);
     for (auto& [id, field] : fields)
     {
-        const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
-        const float now = processor.apvts.getRawParameterValue (id)->load();
-        setRaw (id, now == range.end ? range.start : range.end);
+        // As a host, the editor and a program change move a value: through its parameter.
+        moveToTheOtherEnd (id);
         processor.paramCache.refresh (p);
         expectAsRead (p, id);
     }
     vn::Params other;
     processor.paramCache.refresh (other);
     expectAsRead (other, "nothing");
+}
+
+// A block that no parameter moved before reads none of the 156 raw values (they lie in as many
+// objects: reading them was most of a silent block's cache misses); the first move reads them all.
+TEST_F (CacheTest, RefreshReadsNoValueUntilAParameterMoves)
+{
+    processor.paramCache.refresh (p);
+    const float level = p.chamber[1].niva;
+    setRaw ("b_niva", level == 0.5f ? 0.25f : 0.5f); // stored past the tree: no move
+    processor.paramCache.refresh (p);
+    EXPECT_EQ (p.chamber[1].niva, level) << "the values were read although no parameter moved";
+
+    moveToTheOtherEnd ("master");
+    processor.paramCache.refresh (p);
+    vn::Params fresh;
+    processor.paramCache.read (fresh);
+    EXPECT_EQ (p.chamber[1].niva, fresh.chamber[1].niva);
+    EXPECT_EQ (p.master, fresh.master);
 }
 
 TEST_F (CacheTest, ConversionCases)
