@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 
 namespace vn
